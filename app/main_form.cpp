@@ -1,0 +1,233 @@
+#include "app/main_form.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QScreen>
+#include <QTableView>
+#include <QToolButton>
+#include <QWindow>
+
+#include "app/desktop_shell.h"
+#include "app/maker_links.h"
+#include "app/message_boxes.h"
+#include "settings/ui/proxy_form.h"
+#include "app/ui_waits.h"
+#include "intake/clipboard_rule.h"
+#include "intake/sites.h"
+#include "settings/documents_folder.h"
+#include "settings/settings_names.h"
+#include "app/version.h"
+
+namespace lumetta {
+
+T_mainForm::T_mainForm(const MainFormServices& services, QWidget* parent)
+    : QWidget(parent), services_(services), store_(services.settingsFile)
+{
+    setObjectName(QStringLiteral("_mainForm"));
+    buildComposition();
+    FormCreate();
+    connectOptionControls();
+    trackActivation();
+
+    // Centred on the screen; the size never changes.
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+T_mainForm::~T_mainForm() = default;
+
+void T_mainForm::attachWindows(T_proxyForm* proxyForm, T_waitForm* waitForm, T_InfoForm* infoForm)
+{
+    proxyForm_ = proxyForm;
+    waitForm_ = waitForm;
+    infoForm_ = infoForm;
+}
+
+void T_mainForm::FormCreate()
+{
+    // The list starts empty: jobs are not kept between runs.
+    while (!items_.isEmpty())
+        items_.remove(items_.count() - 1);
+
+    DownloadAdvComboBox->clear();
+    DownloadAdvComboBox->addItems(sites::downloadFromItems());
+    DownloadAdvComboBox->setCurrentIndex(0);
+
+    paintWindowColour();
+
+    connect(MainListView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] { MainListViewChange(); });
+    connect(MainListView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { MainListViewChange(); });
+    connect(&items_, &QAbstractItemModel::rowsRemoved, this, [this] { MainListViewChange(); });
+    connect(ExitAdvToolButton, &QToolButton::clicked, this, [this] { ExitAdvToolButtonClick(); });
+}
+
+void T_mainForm::trackActivation()
+{
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            ApplicationActivate();
+        else
+            cameFromOutside_ = true;
+    });
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
+        // Focus on another window of ours means the next activation of this
+        // one comes from inside the program.
+        if (focus && focus != windowHandle())
+            cameFromOutside_ = false;
+    });
+}
+
+void T_mainForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The first showing loads the settings even where no window manager
+    // hands this window the focus.
+    if (!activatedOnce_) {
+        activatedOnce_ = true;
+        FormActivate();
+    }
+}
+
+void T_mainForm::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow())
+        return;
+    const bool fromInside = !cameFromOutside_;
+    cameFromOutside_ = false;
+    if (fromInside)
+        FormActivate();
+}
+
+void T_mainForm::FormActivate()
+{
+    // A message box shown from here hands the focus back when it closes,
+    // which would run this again while it still runs.
+    if (inFormActivate_)
+        return;
+    inFormActivate_ = true;
+    try {
+        default_folder_ = documentsFolder();
+        const LoadOutcome outcome = loadSettings(store_, default_folder_, *this);
+        if (outcome == LoadOutcome::Broken) {
+            reportSettingsError(QStringLiteral(
+                "The settings file \"%1\" could not be read. The program starts with its "
+                "default settings; the file is kept until you change a setting.")
+                                    .arg(store_.filePath()));
+        }
+        MainListView->setColumnWidth(JobList::kVideo, 335);
+        DownloadAdvComboBoxChange();
+        enable_buttons();
+    } catch (const SettingsError& error) {
+        reportSettingsError(error.message());
+    }
+    inFormActivate_ = false;
+}
+
+void T_mainForm::reportSettingsError(const QString& message)
+{
+    // Each activation reads the settings again; the same fault is told once.
+    if (reportedSettingsErrors_.contains(message))
+        return;
+    reportedSettingsErrors_.append(message);
+    services_.boxes->show(QStringLiteral(LUMETTA_PRODUCT_NAME), message, BoxIcon::Error);
+}
+
+void T_mainForm::ApplicationActivate()
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data || !data->hasText())
+        return;
+    const QString text = data->text();
+    if (isClipboardLink(text))
+        LinkAdvLUEdit->setText(text);
+}
+
+void T_mainForm::set_language(int32_t value)
+{
+    language_ = value;
+    setWindowTitle(QCoreApplication::applicationName() + QStringLiteral("  ")
+                   + QCoreApplication::applicationVersion());
+    if (value != settings::kLanguageNotSet)
+        write_reg_integer(settings::kLanguage, value);
+}
+
+void T_mainForm::write_reg_string(const QString& value, const QString& data)
+{
+    store_.write_reg_string(value, data);
+}
+
+void T_mainForm::write_reg_integer(const QString& value, int32_t data)
+{
+    store_.write_reg_integer(value, data);
+}
+
+void T_mainForm::delete_reg(const QString& value)
+{
+    store_.delete_reg(value);
+}
+
+int T_mainForm::selectedRow() const
+{
+    const QModelIndexList rows = MainListView->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void T_mainForm::add_row()
+{
+    items_.add_row();
+    const int last = items_.rowCount() - 1;
+    MainListView->selectionModel()->setCurrentIndex(
+        items_.index(last, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    MainListView->setFocus();
+    enable_buttons();
+}
+
+void T_mainForm::enable_buttons()
+{
+    const CommandStates states = commandStatesFor(items_, selectedRow());
+    StartAdvToolButton->setEnabled(states.start);
+    StopAdvToolButton->setEnabled(states.stop);
+    RemoveAdvToolButton->setEnabled(states.remove);
+    PlayAdvToolButton->setEnabled(states.play);
+    OpenAdvToolButton->setEnabled(states.open);
+    Start1->setEnabled(states.start);
+    Stop1->setEnabled(states.stop);
+    Remove1->setEnabled(states.remove);
+    Play1->setEnabled(states.play);
+    Open1->setEnabled(states.open);
+}
+
+void T_mainForm::MainListViewChange()
+{
+    enable_buttons();
+}
+
+void T_mainForm::closeEvent(QCloseEvent* event)
+{
+    // FormCloseQuery: out of sight at once, the pause, then the close.
+    hide();
+    services_.waits->sleepMs(5000);
+    event->accept();
+    // FormClose
+    services_.shell->openUrl(QUrl(maker::kClosingPage));
+}
+
+void T_mainForm::ExitAdvToolButtonClick()
+{
+    QCoreApplication::processEvents();
+    services_.waits->sleepMs(1000);
+    QCoreApplication::quit();
+}
+
+}  // namespace lumetta

@@ -1,0 +1,177 @@
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+
+#include "jobs/button_rules.h"
+#include "jobs/job_list.h"
+#include "jobs/running_workers.h"
+#include "settings/settings_load.h"
+#include "settings/settings_store.h"
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QAction;
+class QPlainTextEdit;
+class QTableView;
+class QToolButton;
+
+namespace lumetta {
+
+class DesktopShell;
+class MessageBoxes;
+class UiWaits;
+class T_proxyForm;
+class T_waitForm;
+class T_InfoForm;
+
+// What the main window needs from the platform; tests pass their own.
+struct MainFormServices {
+    MessageBoxes* boxes = nullptr;
+    DesktopShell* shell = nullptr;
+    UiWaits* waits = nullptr;
+    QString settingsFile = SettingsStore::defaultFilePath();
+};
+
+// The program's one main window: fixed composition, the download list, and
+// the settings put back into the controls at every activation.
+class T_mainForm : public QWidget, private SettingsTarget {
+    Q_OBJECT
+public:
+    explicit T_mainForm(const MainFormServices& services, QWidget* parent = nullptr);
+    ~T_mainForm() override;
+
+    // The other windows, created once after this one and hidden.
+    void attachWindows(T_proxyForm* proxyForm, T_waitForm* waitForm, T_InfoForm* infoForm);
+
+    JobList& items() { return items_; }
+    const SettingsStore& store() const { return store_; }
+    int32_t language() const { return language_; }
+    const QString& default_folder() const { return default_folder_; }
+    RunningWorkers& workers() { return workers_; }
+    bool hasRunningWorkers() const { return workers_.running() > 0; }
+
+    // Part of the window's lifecycle; public so that tests can drive them.
+    void FormActivate();
+    void ApplicationActivate();
+    void set_language(int32_t value) override;
+    void enable_buttons();
+    void MainListViewChange();
+    void ExitAdvToolButtonClick();
+
+    // The settings operations, bound to this program's store.
+    void write_reg_string(const QString& value, const QString& data);
+    void write_reg_integer(const QString& value, int32_t data);
+    void delete_reg(const QString& value);
+
+    // Option controls.
+    void LinkAdvLUEditEnter();
+    void AdvDirectoryEdit1Change(const QString& previousText);
+    void DownloadAdvComboBoxChange();
+    void DownloadAdvComboBoxClick();
+    void AviAdvComboBoxClick();
+    void HQCheckBoxClick();
+    void AutoCheckBoxClick();
+
+    // Adds the newest job's row, selects it and gives the list the focus.
+    void add_row();
+    int selectedRow() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate();
+    void buildComposition();
+    void buildTopPanel(QFrame* panel);
+    void buildSecondPanel(QFrame* panel);
+    void buildBottomPanel(QFrame* panel);
+    void buildRightPanel(QFrame* panel);
+    void buildPopupMenu();
+    void paintWindowColour();
+    void connectOptionControls();
+    void trackActivation();
+    void reportSettingsError(const QString& message);
+    void setSaveFolderText(const QString& text);
+
+    // SettingsTarget
+    void setFormatIndex(int index) override;
+    void setDownloadIndex(int index) override;
+    void checkAutostart() override;
+    void setSaveFolder(const QString& folder) override;
+    void loadProxy(const StoredProxy& stored) override;
+
+public:
+    // The controls, named as the window's composition names them.
+    QFrame* AdvPanel1 = nullptr;
+    QFrame* TopAdvPanel = nullptr;
+    QToolButton* AddAdvToolButton = nullptr;
+    QLabel* ExampleHTMLabel = nullptr;
+    QLabel* Image1 = nullptr;
+    QLineEdit* LinkAdvLUEdit = nullptr;
+    QCheckBox* AutoCheckBox = nullptr;
+    QLineEdit* ExampleMemo = nullptr;
+    QFrame* SecondAdvPanel = nullptr;
+    QLabel* Image2 = nullptr;
+    QLabel* Image4 = nullptr;
+    QLabel* Image3 = nullptr;
+    QLabel* SaveToHTMLabel = nullptr;
+    QLabel* DownloadHTMLabel = nullptr;
+    QLabel* SaveAsHTMLabel = nullptr;
+    QLineEdit* SaveAdvDirectoryEdit = nullptr;
+    QAction* SaveAdvDirectoryBrowse = nullptr;
+    QComboBox* DownloadAdvComboBox = nullptr;
+    QCheckBox* HQCheckBox = nullptr;
+    QComboBox* AviAdvComboBox = nullptr;
+    QFrame* BottomAdvPanel = nullptr;
+    QToolButton* StartAdvToolButton = nullptr;
+    QToolButton* StopAdvToolButton = nullptr;
+    QToolButton* RemoveAdvToolButton = nullptr;
+    QToolButton* PlayAdvToolButton = nullptr;
+    QToolButton* OpenAdvToolButton = nullptr;
+    QTableView* MainListView = nullptr;
+    QPlainTextEdit* LogMemo = nullptr;
+    QFrame* RightAdvPanel = nullptr;
+    QToolButton* HomepageAdvToolButton = nullptr;
+    QToolButton* UpdateAdvToolButton = nullptr;
+    QToolButton* SupportAdvToolButton = nullptr;
+    QToolButton* HelpAdvToolButton = nullptr;
+    QToolButton* ExitAdvToolButton = nullptr;
+    QMenu* AdvPopupMenu = nullptr;
+    QAction* Start1 = nullptr;
+    QAction* Stop1 = nullptr;
+    QAction* Info1 = nullptr;
+    QAction* Remove1 = nullptr;
+    QAction* Play1 = nullptr;
+    QAction* Open1 = nullptr;
+
+private:
+    MainFormServices services_;
+    SettingsStore store_;
+    JobList items_;
+    RunningWorkers workers_;
+    QString default_folder_;
+    int32_t language_ = 0;
+
+    T_proxyForm* proxyForm_ = nullptr;
+    T_waitForm* waitForm_ = nullptr;
+    T_InfoForm* infoForm_ = nullptr;
+
+    // Activation bookkeeping: FormActivate runs when this window becomes
+    // active coming from another window of the program (or at its first
+    // showing), not when the whole program comes back from elsewhere.
+    bool activatedOnce_ = false;
+    bool cameFromOutside_ = false;
+    bool inFormActivate_ = false;
+    QString saveFolderText_;  // the save folder box's text before its last change
+    QStringList reportedSettingsErrors_;
+};
+
+}  // namespace lumetta

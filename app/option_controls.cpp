@@ -1,0 +1,136 @@
+// The link box and the option controls of the upper two panels: each stores
+// its value the moment it changes.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include "app/main_form.h"
+#include "app/window_look.h"
+#include "intake/sites.h"
+#include "settings/documents_folder.h"
+#include "settings/settings_names.h"
+
+namespace lumetta {
+
+void T_mainForm::connectOptionControls()
+{
+    LinkAdvLUEdit->installEventFilter(this);
+    connect(SaveAdvDirectoryBrowse, &QAction::triggered, this, [this] {
+        const QString folder = QFileDialog::getExistingDirectory(
+            this, QStringLiteral("Select Directory"), SaveAdvDirectoryEdit->text());
+        if (!folder.isEmpty())
+            setSaveFolderText(folder);
+    });
+    connect(DownloadAdvComboBox, &QComboBox::currentIndexChanged, this,
+            [this] { DownloadAdvComboBoxChange(); });
+    connect(DownloadAdvComboBox, &QComboBox::activated, this, [this] { DownloadAdvComboBoxClick(); });
+    connect(AviAdvComboBox, &QComboBox::activated, this, [this] { AviAdvComboBoxClick(); });
+    connect(HQCheckBox, &QCheckBox::clicked, this, [this] { HQCheckBoxClick(); });
+    // Also when the settings load checks it.
+    connect(AutoCheckBox, &QCheckBox::toggled, this, [this] { AutoCheckBoxClick(); });
+}
+
+bool T_mainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == LinkAdvLUEdit && event->type() == QEvent::FocusIn)
+        LinkAdvLUEditEnter();
+    return QWidget::eventFilter(watched, event);
+}
+
+void T_mainForm::LinkAdvLUEditEnter()
+{
+    LinkAdvLUEdit->clear();
+    look::setTextColour(LinkAdvLUEdit, Qt::black);
+}
+
+void T_mainForm::setSaveFolderText(const QString& text)
+{
+    const QString previous = SaveAdvDirectoryEdit->text();
+    if (text == previous)
+        return;
+    SaveAdvDirectoryEdit->setText(text);
+    AdvDirectoryEdit1Change(previous);
+}
+
+void T_mainForm::AdvDirectoryEdit1Change(const QString& previousText)
+{
+    if (!isExistingFolder(SaveAdvDirectoryEdit->text()))
+        SaveAdvDirectoryEdit->setText(previousText);
+    const QString text = SaveAdvDirectoryEdit->text();
+    if (text == documentsFolder())
+        delete_reg(settings::kPath);
+    else
+        write_reg_string(settings::kPath, text);
+}
+
+void T_mainForm::DownloadAdvComboBoxChange()
+{
+    ExampleMemo->setText(sites::kExampleLink);
+}
+
+void T_mainForm::DownloadAdvComboBoxClick()
+{
+    const int index = DownloadAdvComboBox->currentIndex();
+    if (index > 0)
+        write_reg_integer(settings::kDownload, index);
+    else
+        delete_reg(settings::kDownload);
+}
+
+void T_mainForm::AviAdvComboBoxClick()
+{
+    const int index = AviAdvComboBox->currentIndex();
+    if (index >= 0)
+        write_reg_integer(settings::kFormat, index);
+    else
+        delete_reg(settings::kFormat);
+}
+
+void T_mainForm::HQCheckBoxClick()
+{
+    // The grabber always takes the best stream it finds; the box is kept for
+    // its familiar place and stores nothing.
+}
+
+void T_mainForm::AutoCheckBoxClick()
+{
+    if (AutoCheckBox->isChecked())
+        write_reg_integer(settings::kAuto, 1);
+    else
+        delete_reg(settings::kAuto);
+}
+
+// Settings load targets.
+
+void T_mainForm::setFormatIndex(int index)
+{
+    const QSignalBlocker quiet(AviAdvComboBox);
+    AviAdvComboBox->setCurrentIndex(index);
+}
+
+void T_mainForm::setDownloadIndex(int index)
+{
+    const QSignalBlocker quiet(DownloadAdvComboBox);
+    DownloadAdvComboBox->setCurrentIndex(index);
+}
+
+void T_mainForm::checkAutostart()
+{
+    AutoCheckBox->setChecked(true);
+}
+
+void T_mainForm::setSaveFolder(const QString& folder)
+{
+    setSaveFolderText(folder);
+}
+
+void T_mainForm::loadProxy(const StoredProxy& stored)
+{
+    Q_UNUSED(stored);
+}
+
+}  // namespace lumetta

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "app/desktop_shell.h"
+#include "app/message_boxes.h"
+#include "app/ui_waits.h"
+
+namespace lumetta {
+
+// The real message boxes: modal, over the program's active window.
+class QtMessageBoxes : public MessageBoxes {
+public:
+    void show(const QString& caption, const QString& text, BoxIcon icon) override;
+};
+
+// The desktop's own openers (xdg-open on Linux).
+class QtDesktopShell : public DesktopShell {
+public:
+    void openUrl(const QUrl& url) override;
+};
+
+// Pauses that block the calling (UI) thread.
+class SleepingUiWaits : public UiWaits {
+public:
+    void sleepMs(int milliseconds) override;
+};
+
+}  // namespace lumetta

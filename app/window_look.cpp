@@ -1,0 +1,63 @@
+#include "app/window_look.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QWidget>
+
+namespace lumetta::look {
+
+namespace {
+
+QFont font(const QStringList& families, int points, bool bold)
+{
+    QFont result;
+    result.setFamilies(families);
+    result.setPointSize(points);
+    result.setBold(bold);
+    return result;
+}
+
+}  // namespace
+
+QFont windowFont()
+{
+    return font({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                 QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")},
+                8, false);
+}
+
+QFont smallFont()
+{
+    return font({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")},
+                7, false);
+}
+
+QFont tahoma(int points, bool bold)
+{
+    return font({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")},
+                points, bold);
+}
+
+QIcon icon(const char* themeName, QStyle::StandardPixmap fallback)
+{
+    return QIcon::fromTheme(QString::fromLatin1(themeName), QApplication::style()->standardIcon(fallback));
+}
+
+void setTextColour(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Text, colour);
+    palette.setColor(QPalette::WindowText, colour);
+    widget->setPalette(palette);
+}
+
+void setBackground(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    palette.setColor(QPalette::Base, colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+}  // namespace lumetta::look

@@ -1,0 +1,28 @@
+#include "app/windows.h"
+
+#include <QApplication>
+
+#include "settings/settings_names.h"
+#include "app/version.h"
+
+namespace lumetta {
+
+Windows::Windows(const MainFormServices& services)
+    : _mainForm(std::make_unique<T_mainForm>(services)),
+      _proxyForm(std::make_unique<T_proxyForm>()),
+      _waitForm(std::make_unique<T_waitForm>()),
+      _InfoForm(std::make_unique<T_InfoForm>())
+{
+    _mainForm->attachWindows(_proxyForm.get(), _waitForm.get(), _InfoForm.get());
+}
+
+void describeApplication()
+{
+    QCoreApplication::setOrganizationName(settings::kMaker);
+    QCoreApplication::setApplicationName(QStringLiteral(LUMETTA_PRODUCT_NAME));
+    QCoreApplication::setApplicationVersion(QStringLiteral(LUMETTA_PRODUCT_VERSION));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral(LUMETTA_PRODUCT_NAME));
+    QGuiApplication::setDesktopFileName(QStringLiteral(LUMETTA_EXECUTABLE));
+}
+
+}  // namespace lumetta

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+namespace lumetta {
+
+// The only values a job's status ever takes.
+enum JobStatus : int32_t {
+    kStatusGrabbing = 0,     // appended, its page is being grabbed; no row yet
+    kStatusReady = 1,        // grabbed and not running, also after a stopped download
+    kStatusDownloading = 2,  // downloading or converting
+    kStatusFinished = 4,
+};
+
+// One download job. Fields this program never reads or writes are left out.
+struct TItem {
+    int32_t enabled = 0;
+    int32_t id = 0;          // always equal to the job's index in the list
+    uint32_t thread_id = 0;  // key of the worker working on the job; 0 when none
+    QString link;
+    QString url;
+    QString filename;
+    int32_t server = 0;
+    QString title;
+    QString Length;
+    QString views;
+    QString favorited;
+    int64_t size = 0;  // -1: the server announced no length
+    int32_t format = 0;
+    QString saveto;
+    int32_t status = kStatusGrabbing;
+    QString filenamet;
+
+    // The row's cells live with the job, so that a row moves with its job.
+    bool hasRow = false;
+    QString sizeText;
+    QString progressText;
+    QString rowNote;  // why the last run failed; shown as the row's tooltip
+};
+
+}  // namespace lumetta

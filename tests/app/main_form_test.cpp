@@ -1,0 +1,150 @@
+// The main window's lifecycle, its list and its commands' enabled states.
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+#include "app/main_form_fixture.h"
+#include "app/maker_links.h"
+
+namespace lumetta::test {
+namespace {
+
+using MainWindowTest = MainFormTest;
+
+void addJob(T_mainForm& form, const QString& title, int32_t status)
+{
+    form.items().new_item(9, QStringLiteral("http://www.lumetta.com/") + title);
+    form.items().update(form.items().count() - 1, [&](TItem& job) {
+        job.title = title;
+        job.status = kStatusReady;
+    });
+    form.add_row();
+    form.items().update(form.items().count() - 1, [&](TItem& job) { job.status = status; });
+    form.enable_buttons();
+}
+
+struct Enabled {
+    bool start, stop, remove, play, open;
+};
+
+Enabled buttons(const T_mainForm& form)
+{
+    return {form.StartAdvToolButton->isEnabled(), form.StopAdvToolButton->isEnabled(),
+            form.RemoveAdvToolButton->isEnabled(), form.PlayAdvToolButton->isEnabled(),
+            form.OpenAdvToolButton->isEnabled()};
+}
+
+Enabled menu(const T_mainForm& form)
+{
+    return {form.Start1->isEnabled(), form.Stop1->isEnabled(), form.Remove1->isEnabled(),
+            form.Play1->isEnabled(), form.Open1->isEnabled()};
+}
+
+bool operator==(const Enabled& a, const Enabled& b)
+{
+    return a.start == b.start && a.stop == b.stop && a.remove == b.remove && a.play == b.play
+        && a.open == b.open;
+}
+
+TEST_F(MainWindowTest, ActivationPutsTheExampleAndTheColumnWidthBack)
+{
+    T_mainForm& form = start();
+    EXPECT_EQ(form.ExampleMemo->text(), QStringLiteral("http://www.lumetta.com/73055"));
+    EXPECT_EQ(form.MainListView->columnWidth(0), 335);
+    form.MainListView->setColumnWidth(0, 100);
+    form.ExampleMemo->clear();
+    form.FormActivate();
+    EXPECT_EQ(form.MainListView->columnWidth(0), 335);
+    EXPECT_EQ(form.ExampleMemo->text(), QStringLiteral("http://www.lumetta.com/73055"));
+}
+
+TEST_F(MainWindowTest, ReturningFromAnotherWindowOfTheProgramReloadsTheSettings)
+{
+    T_mainForm& form = start();
+    form.activateWindow();
+    QTest::qWait(20);
+    T_InfoForm& other = *windows_->_InfoForm;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    storeValues({{"format", "7"}});
+    other.hide();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    EXPECT_EQ(form.AviAdvComboBox->currentIndex(), 7);
+}
+
+TEST_F(MainWindowTest, CommandsFollowTheSelectedRow)
+{
+    T_mainForm& form = start();
+    EXPECT_TRUE(buttons(form) == (Enabled{false, false, false, false, false}));
+
+    addJob(form, QStringLiteral("ready"), kStatusReady);
+    EXPECT_TRUE(buttons(form) == (Enabled{true, false, true, false, false}));
+    addJob(form, QStringLiteral("running"), kStatusDownloading);
+    EXPECT_TRUE(buttons(form) == (Enabled{false, true, false, false, false}));
+    addJob(form, QStringLiteral("done"), kStatusFinished);
+    EXPECT_TRUE(buttons(form) == (Enabled{false, false, true, true, true}));
+    EXPECT_TRUE(menu(form) == buttons(form));
+    addJob(form, QString(), kStatusReady);
+    EXPECT_TRUE(buttons(form) == (Enabled{false, false, false, false, false}));
+    EXPECT_EQ(form.selectedRow(), 3);
+    EXPECT_TRUE(form.MainListView->hasFocus() || !QApplication::focusWidget());
+
+    // Choosing a row with the mouse applies that row's rule.
+    const QRect firstRow = form.MainListView->visualRect(form.items().index(0, 0));
+    QTest::mouseClick(form.MainListView->viewport(), Qt::LeftButton, {}, firstRow.center());
+    EXPECT_EQ(form.selectedRow(), 0);
+    EXPECT_TRUE(buttons(form) == (Enabled{true, false, true, false, false}));
+    EXPECT_TRUE(menu(form) == buttons(form));
+    EXPECT_TRUE(form.Info1->isEnabled());
+}
+
+TEST_F(MainWindowTest, TheClipboardFillsTheLinkBoxWhenTheProgramBecomesActive)
+{
+    T_mainForm& form = start();
+    const struct {
+        QString clip;
+        bool taken;
+    } cases[] = {
+        {QStringLiteral("http://www.lumetta.com/1"), true},
+        {QStringLiteral("http://") + QString(247, QLatin1Char('a')), true},
+        {QStringLiteral("http://") + QString(248, QLatin1Char('a')), false},
+        {QStringLiteral("https://www.lumetta.com/2"), false},
+        {QStringLiteral(" http://www.lumetta.com/3"), false},
+    };
+    for (const auto& c : cases) {
+        form.LinkAdvLUEdit->setText(QStringLiteral("before"));
+        QGuiApplication::clipboard()->setText(c.clip);
+        form.ApplicationActivate();
+        EXPECT_EQ(form.LinkAdvLUEdit->text(), c.taken ? c.clip : QStringLiteral("before")) << c.clip.size();
+    }
+}
+
+TEST_F(MainWindowTest, ClosingHidesWaitsFiveSecondsAndOpensTheMakersPage)
+{
+    T_mainForm& form = start();
+    waits_.slept.clear();
+    EXPECT_TRUE(form.close());
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(waits_.slept, QList<int>{5000});
+    EXPECT_EQ(shell_.opened, QList<QUrl>{QUrl(maker::kClosingPage)});
+}
+
+TEST_F(MainWindowTest, ExitWaitsOneSecondAndOpensNothing)
+{
+    T_mainForm& form = start();
+    waits_.slept.clear();
+    form.ExitAdvToolButton->click();
+    EXPECT_EQ(waits_.slept, QList<int>{1000});
+    EXPECT_TRUE(shell_.opened.isEmpty());
+    QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
+}
+
+}  // namespace
+}  // namespace lumetta::test
