@@ -53,6 +53,7 @@ QLabel* boldLabel(QWidget* parent, const char* name, const QString& text, int le
     label->setText(text);
     QFont font = label->font();
     font.setBold(true);
+    font.setStretch(80);  // "Download From:" fills its place to the last pixel
     label->setFont(font);
     return label;
 }
@@ -168,7 +169,7 @@ void T_mainForm::buildBottomPanel(QFrame* bottom)
                                       look::icon("media-playback-start", QStyle::SP_MediaPlay), 385, 10);
     OpenAdvToolButton = commandButton(bottom, "OpenAdvToolButton", QStringLiteral("Browse"),
                                       QStringLiteral("Open Folder"),
-                                      look::icon("folder-open", QStyle::SP_DirOpenIcon), 446, 10);
+                                      look::icon("system-file-manager", QStyle::SP_DirIcon), 446, 10);
     StopAdvToolButton->setEnabled(false);
     RemoveAdvToolButton->setEnabled(false);
     PlayAdvToolButton->setEnabled(false);
@@ -236,8 +237,11 @@ void T_mainForm::paintWindowColour()
     QString sheet;
     sheet += QStringLiteral("#AdvPanel1 { background-color: %1; border: 1px solid %2; }\n")
                  .arg(colour, look::kPanelBorder.name());
-    for (const char* name : {"TopAdvPanel", "SecondAdvPanel", "BottomAdvPanel", "RightAdvPanel"})
+    for (const char* name : {"TopAdvPanel", "SecondAdvPanel", "BottomAdvPanel", "RightAdvPanel",
+                             "AutoCheckBox", "HQCheckBox", "ExampleHTMLabel", "SaveToHTMLabel",
+                             "DownloadHTMLabel", "SaveAsHTMLabel"})
         sheet += QStringLiteral("#%1 { background-color: %2; }\n").arg(QLatin1String(name), colour);
+    sheet += QStringLiteral("QLineEdit#ExampleMemo { background-color: %1; border: none; }\n").arg(colour);
     for (QToolButton* button :
          {StartAdvToolButton, StopAdvToolButton, RemoveAdvToolButton, PlayAdvToolButton,
           OpenAdvToolButton, HomepageAdvToolButton, UpdateAdvToolButton, SupportAdvToolButton,

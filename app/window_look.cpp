@@ -14,6 +14,9 @@ QFont font(const QStringList& families, int points, bool bold)
     result.setFamilies(families);
     result.setPointSize(points);
     result.setBold(bold);
+    // The window was drawn for a narrower face than the sans fonts found on
+    // Linux desktops; a slight narrowing keeps every caption inside its control.
+    result.setStretch(90);
     return result;
 }
 
@@ -22,19 +25,19 @@ QFont font(const QStringList& families, int points, bool bold)
 QFont windowFont()
 {
     return font({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                 QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")},
+                 QStringLiteral("Liberation Sans"), QStringLiteral("Arial"), QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")},
                 8, false);
 }
 
 QFont smallFont()
 {
-    return font({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")},
+    return font({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")},
                 7, false);
 }
 
 QFont tahoma(int points, bool bold)
 {
-    return font({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")},
+    return font({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")},
                 points, bold);
 }
 
