@@ -29,7 +29,7 @@
 namespace lumetta {
 
 T_mainForm::T_mainForm(const MainFormServices& services, QWidget* parent)
-    : QWidget(parent), services_(services), store_(services.settingsFile)
+    : QWidget(parent), services_(services), store_(services.settingsFile), port_(UiPort::create(this))
 {
     setObjectName(QStringLiteral("_mainForm"));
     buildComposition();
@@ -42,7 +42,10 @@ T_mainForm::T_mainForm(const MainFormServices& services, QWidget* parent)
         move(screen->availableGeometry().center() - rect().center());
 }
 
-T_mainForm::~T_mainForm() = default;
+T_mainForm::~T_mainForm()
+{
+    port_->close();
+}
 
 void T_mainForm::attachWindows(T_proxyForm* proxyForm, T_waitForm* waitForm, T_InfoForm* infoForm)
 {

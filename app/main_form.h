@@ -6,6 +6,7 @@
 #include "jobs/button_rules.h"
 #include "jobs/job_list.h"
 #include "jobs/running_workers.h"
+#include "jobs/ui_port.h"
 #include "settings/settings_load.h"
 #include "settings/settings_store.h"
 
@@ -53,6 +54,7 @@ public:
     int32_t language() const { return language_; }
     const QString& default_folder() const { return default_folder_; }
     RunningWorkers& workers() { return workers_; }
+    const std::shared_ptr<UiPort>& uiPort() const { return port_; }
     bool hasRunningWorkers() const { return workers_.running() > 0; }
 
     // Part of the window's lifecycle; public so that tests can drive them.
@@ -157,6 +159,7 @@ private:
     SettingsStore store_;
     JobList items_;
     RunningWorkers workers_;
+    std::shared_ptr<UiPort> port_;  // how workers reach this window
     QString default_folder_;
     int32_t language_ = 0;
 

@@ -10,7 +10,7 @@ namespace lumetta {
 Windows::Windows(const MainFormServices& services)
     : _mainForm(std::make_unique<T_mainForm>(services)),
       _proxyForm(std::make_unique<T_proxyForm>()),
-      _waitForm(std::make_unique<T_waitForm>()),
+      _waitForm(std::make_unique<T_waitForm>(services.waits, _mainForm.get())),
       _InfoForm(std::make_unique<T_InfoForm>())
 {
     _mainForm->attachWindows(_proxyForm.get(), _waitForm.get(), _InfoForm.get());

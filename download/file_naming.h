@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+namespace lumetta {
+
+// Every file the program names in a save folder is named through here: the
+// text comes from a web page, so it is made into the name of one plain file
+// in that folder. No "/", NUL or other control character; never "." or "..";
+// at most 255 bytes in UTF-8 with `extension` kept whole; kFallbackName when
+// nothing is left.
+QString safeFileName(const QString& base, const QString& extension = {});
+
+inline const QString kFallbackName = QStringLiteral("video");
+
+// The folder and a name in it joined with one separator.
+QString pathInFolder(const QString& folder, const QString& name);
+
+}  // namespace lumetta

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+namespace lumetta {
+
+// The title as the list shows it: line breaks and the characters " * - / : ? \ |
+// removed wherever they stand, every "youtube" (any case) removed, and the
+// ends trimmed of blanks and control characters.
+QString cleanTitle(const QString& title);
+
+// Removes characters with a code of 32 or less from both ends.
+QString trimControls(const QString& text);
+
+}  // namespace lumetta
