@@ -4,6 +4,7 @@
 
 #include "app/qt_platform.h"
 #include "app/windows.h"
+#include "settings/secret_store.h"
 
 int main(int argc, char** argv)
 {
@@ -13,10 +14,12 @@ int main(int argc, char** argv)
     lumetta::QtMessageBoxes boxes;
     lumetta::QtDesktopShell shell;
     lumetta::SleepingUiWaits waits;
+    lumetta::DesktopSecretStore secrets(QCoreApplication::applicationName());
     lumetta::MainFormServices services;
     services.boxes = &boxes;
     services.shell = &shell;
     services.waits = &waits;
+    services.secrets = &secrets;
 
     lumetta::Windows windows(services);
     windows._mainForm->show();

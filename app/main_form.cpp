@@ -16,6 +16,7 @@
 #include <QWindow>
 
 #include "app/desktop_shell.h"
+#include "app/info_form.h"
 #include "app/maker_links.h"
 #include "app/message_boxes.h"
 #include "settings/ui/proxy_form.h"
@@ -72,6 +73,12 @@ void T_mainForm::FormCreate()
             [this] { MainListViewChange(); });
     connect(&items_, &QAbstractItemModel::rowsRemoved, this, [this] { MainListViewChange(); });
     connect(ExitAdvToolButton, &QToolButton::clicked, this, [this] { ExitAdvToolButtonClick(); });
+    connect(MainListView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (MainListView->indexAt(at).isValid())
+            AdvPopupMenu->popup(MainListView->viewport()->mapToGlobal(at));
+    });
+    connect(Info1, &QAction::triggered, this, [this] { InfoClick(); });
+    connect(ProxySettings1, &QAction::triggered, this, [this] { showProxyWindow(); });
 }
 
 void T_mainForm::trackActivation()
@@ -214,6 +221,23 @@ void T_mainForm::enable_buttons()
 void T_mainForm::MainListViewChange()
 {
     enable_buttons();
+}
+
+void T_mainForm::InfoClick()
+{
+    const int k = selectedRow();
+    if (k >= 0 && infoForm_)
+        infoForm_->showJob(items_.at(k));
+}
+
+void T_mainForm::showProxyWindow()
+{
+    if (!proxyForm_)
+        return;
+    proxyForm_->move(geometry().center() - proxyForm_->rect().center());
+    proxyForm_->show();
+    proxyForm_->raise();
+    proxyForm_->activateWindow();
 }
 
 void T_mainForm::closeEvent(QCloseEvent* event)

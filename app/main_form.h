@@ -25,6 +25,7 @@ namespace lumetta {
 
 class DesktopShell;
 class MessageBoxes;
+class SecretStore;
 class UiWaits;
 class T_proxyForm;
 class T_waitForm;
@@ -35,6 +36,7 @@ struct MainFormServices {
     MessageBoxes* boxes = nullptr;
     DesktopShell* shell = nullptr;
     UiWaits* waits = nullptr;
+    SecretStore* secrets = nullptr;
     QString settingsFile = SettingsStore::defaultFilePath();
 };
 
@@ -64,6 +66,8 @@ public:
     void enable_buttons();
     void MainListViewChange();
     void ExitAdvToolButtonClick();
+    void InfoClick();
+    void showProxyWindow();
 
     // The settings operations, bound to this program's store.
     void write_reg_string(const QString& value, const QString& data);
@@ -153,6 +157,7 @@ public:
     QAction* Remove1 = nullptr;
     QAction* Play1 = nullptr;
     QAction* Open1 = nullptr;
+    QAction* ProxySettings1 = nullptr;
 
 private:
     MainFormServices services_;

@@ -229,6 +229,12 @@ void T_mainForm::buildPopupMenu()
     Remove1 = item("Remove1", QStringLiteral("Remove Entry"));
     Play1 = item("Play1", QStringLiteral("Play Video"));
     Open1 = item("Open1", QStringLiteral("Open Video"));
+    AdvPopupMenu->addSeparator();
+    ProxySettings1 = item("ProxySettings1", QStringLiteral("Proxy Settings..."));
+    ProxySettings1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    ProxySettings1->setShortcutContext(Qt::WindowShortcut);
+    // The window's shortcut works whether or not the menu is open.
+    addAction(ProxySettings1);
 }
 
 void T_mainForm::paintWindowColour()

@@ -10,6 +10,7 @@
 
 #include "app/main_form.h"
 #include "app/window_look.h"
+#include "settings/ui/proxy_form.h"
 #include "intake/sites.h"
 #include "settings/documents_folder.h"
 #include "settings/settings_names.h"
@@ -130,7 +131,8 @@ void T_mainForm::setSaveFolder(const QString& folder)
 
 void T_mainForm::loadProxy(const StoredProxy& stored)
 {
-    Q_UNUSED(stored);
+    if (proxyForm_)
+        proxyForm_->loadStored(stored);
 }
 
 }  // namespace lumetta

@@ -5,6 +5,7 @@
 #include "app/info_form.h"
 #include "app/main_form.h"
 #include "grab/ui/wait_form.h"
+#include "settings/secret_store.h"
 #include "settings/ui/proxy_form.h"
 
 namespace lumetta {
@@ -14,6 +15,7 @@ namespace lumetta {
 struct Windows {
     explicit Windows(const MainFormServices& services);
 
+    ProxyPassword proxyPassword;
     std::unique_ptr<T_mainForm> _mainForm;
     std::unique_ptr<T_proxyForm> _proxyForm;
     std::unique_ptr<T_waitForm> _waitForm;

@@ -1,11 +1,17 @@
 #include "settings/ui/proxy_form.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 
+#include "app/message_boxes.h"
 #include "app/window_look.h"
+#include "settings/secret_store.h"
+#include "settings/settings_load.h"
+#include "settings/settings_names.h"
+#include "settings/settings_store.h"
 
 namespace lumetta {
 
@@ -20,6 +26,13 @@ W* place(QWidget* parent, const char* name, int left, int top, int width, int he
     return widget;
 }
 
+QLabel* caption(QWidget* parent, const char* name, int left, int top, int width)
+{
+    auto* label = place<QLabel>(parent, name, left, top, width, 13);
+    label->setText(QString::fromLatin1(name));
+    return label;
+}
+
 QLineEdit* flatEdit(QWidget* parent, const char* name, int left, int top, int width)
 {
     auto* edit = place<QLineEdit>(parent, name, left, top, width, 19);
@@ -30,7 +43,14 @@ QLineEdit* flatEdit(QWidget* parent, const char* name, int left, int top, int wi
 
 }  // namespace
 
-T_proxyForm::T_proxyForm(QWidget* parent) : QWidget(parent, Qt::Dialog)
+T_proxyForm::T_proxyForm(const SettingsStore& store, ProxyPassword& password, MessageBoxes& boxes)
+    : QWidget(nullptr, Qt::Dialog), store_(store), password_(password), boxes_(boxes)
+{
+    buildComposition();
+    connect(ProxyCheckBox, &QCheckBox::clicked, this, [this] { ProxyCheckBoxClick(); });
+}
+
+void T_proxyForm::buildComposition()
 {
     setObjectName(QStringLiteral("_proxyForm"));
     setWindowTitle(QStringLiteral("_proxyForm"));
@@ -44,19 +64,88 @@ T_proxyForm::T_proxyForm(QWidget* parent) : QWidget(parent, Qt::Dialog)
     ProxyCheckBox->setText(QStringLiteral("Use HTTP proxy"));
     ProxyCheckBox->setFont(look::tahoma(8, true));
 
-    Server = place<QLabel>(Panel1, "Server", 11, 41, 31, 13);
-    Server->setText(QStringLiteral("Server"));
+    Server = caption(Panel1, "Server", 11, 41, 31);
     ServerAdvLUEdit = flatEdit(Panel1, "ServerAdvLUEdit", 70, 39, 166);
-    Port = place<QLabel>(Panel1, "Port", 12, 60, 19, 13);
-    Port->setText(QStringLiteral("Port"));
+    Port = caption(Panel1, "Port", 12, 60, 19);
     PortAdvLUEdit = flatEdit(Panel1, "PortAdvLUEdit", 70, 59, 44);
-    Username = place<QLabel>(Panel1, "Username", 12, 79, 48, 13);
-    Username->setText(QStringLiteral("Username"));
+    Username = caption(Panel1, "Username", 12, 79, 48);
     UsernameAdvLUEdit = flatEdit(Panel1, "UsernameAdvLUEdit", 70, 79, 100);
-    Password = place<QLabel>(Panel1, "Password", 13, 100, 46, 13);
-    Password->setText(QStringLiteral("Password"));
+    Password = caption(Panel1, "Password", 13, 100, 46);
     PasswordAdvLUEdit = flatEdit(Panel1, "PasswordAdvLUEdit", 70, 99, 100);
+    // A secret: never shown.
     PasswordAdvLUEdit->setEchoMode(QLineEdit::Password);
+}
+
+void T_proxyForm::ProxyCheckBoxClick()
+{
+    ProxyALCheckBoxClick();
+}
+
+void T_proxyForm::ProxyALCheckBoxClick()
+{
+    const bool on = ProxyCheckBox->isChecked();
+    for (QLineEdit* edit : {ServerAdvLUEdit, PortAdvLUEdit, UsernameAdvLUEdit, PasswordAdvLUEdit})
+        edit->setEnabled(on);
+    if (on) {
+        store_.write_reg_integer(settings::kProxy, 1);
+        store_.write_reg_string(settings::kServer, ServerAdvLUEdit->text());
+        store_.write_reg_string(settings::kPort, PortAdvLUEdit->text());
+        store_.write_reg_string(settings::kUsername, UsernameAdvLUEdit->text());
+        password_.write(PasswordAdvLUEdit->text());
+    } else {
+        store_.delete_reg(settings::kProxy);
+        store_.delete_reg(settings::kServer);
+        store_.delete_reg(settings::kPort);
+        store_.delete_reg(settings::kUsername);
+        password_.remove();
+    }
+    // An older run may have left the password in the file in the clear.
+    store_.delete_reg(settings::kPassword);
+    tellIfPasswordIsForThisRunOnly();
+}
+
+void T_proxyForm::loadStored(const StoredProxy& stored)
+{
+    if (!stored.server.isEmpty())
+        ServerAdvLUEdit->setText(stored.server);
+    if (!stored.port.isEmpty())
+        PortAdvLUEdit->setText(stored.port);
+    if (!stored.username.isEmpty())
+        UsernameAdvLUEdit->setText(stored.username);
+    // A password found in the file moves into the secret store.
+    if (!stored.password.isEmpty())
+        password_.write(stored.password);
+    const QString password = password_.read();
+    if (!password.isEmpty())
+        PasswordAdvLUEdit->setText(password);
+    {
+        const QSignalBlocker quiet(ProxyCheckBox);
+        ProxyCheckBox->setChecked(true);
+    }
+    ProxyALCheckBoxClick();
+}
+
+ProxySettings T_proxyForm::currentProxy() const
+{
+    ProxySettings proxy;
+    proxy.enabled = ProxyCheckBox->isChecked();
+    if (proxy.enabled) {
+        proxy.server = ServerAdvLUEdit->text();
+        proxy.port = PortAdvLUEdit->text();
+        proxy.username = UsernameAdvLUEdit->text();
+        proxy.password = PasswordAdvLUEdit->text();
+    }
+    return proxy;
+}
+
+void T_proxyForm::tellIfPasswordIsForThisRunOnly()
+{
+    if (password_.takeUnavailableNotice()) {
+        boxes_.show(QCoreApplication::applicationName(),
+                    QStringLiteral("No secret store of the desktop could be reached, so the proxy "
+                                   "password is kept for this run only and is not saved."),
+                    BoxIcon::Error);
+    }
 }
 
 }  // namespace lumetta

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include "settings/proxy_settings.h"
+
 class QCheckBox;
 class QFrame;
 class QLabel;
@@ -9,12 +11,26 @@ class QLineEdit;
 
 namespace lumetta {
 
+class MessageBoxes;
+class ProxyPassword;
+class SettingsStore;
+struct StoredProxy;
+
 // The HTTP proxy settings: a switch and the proxy's server, port, user name
-// and password.
+// and password. The switch stores the values (the password in the desktop's
+// secret store) or removes them.
 class T_proxyForm : public QWidget {
     Q_OBJECT
 public:
-    explicit T_proxyForm(QWidget* parent = nullptr);
+    T_proxyForm(const SettingsStore& store, ProxyPassword& password, MessageBoxes& boxes);
+
+    void ProxyCheckBoxClick();
+    // The same steps; the settings load runs them.
+    void ProxyALCheckBoxClick();
+    // The load's proxy step: stored values into the edits, the switch on, stored back.
+    void loadStored(const StoredProxy& stored);
+    // The proxy as the window shows it, for every request that starts now.
+    ProxySettings currentProxy() const;
 
     QFrame* Panel1 = nullptr;
     QCheckBox* ProxyCheckBox = nullptr;
@@ -26,6 +42,14 @@ public:
     QLineEdit* UsernameAdvLUEdit = nullptr;
     QLabel* Password = nullptr;
     QLineEdit* PasswordAdvLUEdit = nullptr;
+
+private:
+    void buildComposition();
+    void tellIfPasswordIsForThisRunOnly();
+
+    const SettingsStore& store_;
+    ProxyPassword& password_;
+    MessageBoxes& boxes_;
 };
 
 }  // namespace lumetta

@@ -27,6 +27,7 @@ protected:
         services_.boxes = &boxes_;
         services_.shell = &shell_;
         services_.waits = &waits_;
+        services_.secrets = &secrets_;
     }
     void TearDown() override { QFile::remove(settingsFilePath()); }
 
@@ -61,6 +62,7 @@ protected:
     RecordingBoxes boxes_;
     RecordingShell shell_;
     RecordingWaits waits_;
+    MemorySecretStore secrets_;
     MainFormServices services_;
     std::unique_ptr<Windows> windows_;
 };

@@ -7,6 +7,9 @@
 #include "app/desktop_shell.h"
 #include "app/message_boxes.h"
 #include "app/ui_waits.h"
+#include "settings/secret_store.h"
+
+#include <QMap>
 
 namespace lumetta::test {
 
@@ -43,6 +46,35 @@ class RecordingWaits : public UiWaits {
 public:
     void sleepMs(int milliseconds) override { slept.append(milliseconds); }
     QList<int> slept;
+};
+
+// A secret store in memory; `available` false plays a desktop without one.
+class MemorySecretStore : public SecretStore {
+public:
+    Read read(const QString& key) override
+    {
+        if (!available)
+            return {Status::Unavailable, {}};
+        return secrets.contains(key) ? Read{Status::Ok, secrets.value(key)} : Read{Status::NotFound, {}};
+    }
+    Status write(const QString& key, const QString& secret) override
+    {
+        if (!available)
+            return Status::Unavailable;
+        secrets.insert(key, secret);
+        ++writes;
+        return Status::Ok;
+    }
+    Status remove(const QString& key) override
+    {
+        if (!available)
+            return Status::Unavailable;
+        secrets.remove(key);
+        return Status::Ok;
+    }
+    bool available = true;
+    int writes = 0;
+    QMap<QString, QString> secrets;
 };
 
 }  // namespace lumetta::test

@@ -1,0 +1,112 @@
+#include "settings/secret_store.h"
+
+#include <QEventLoop>
+#include <qt6keychain/keychain.h>
+
+namespace lumetta {
+
+namespace {
+
+// Runs a keychain job to its end; the job answers through the event loop.
+template <typename Job>
+void runToEnd(Job& job)
+{
+    job.setAutoDelete(false);
+    QEventLoop loop;
+    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+    job.start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+SecretStore::Status statusOf(QKeychain::Error error)
+{
+    switch (error) {
+    case QKeychain::NoError: return SecretStore::Status::Ok;
+    case QKeychain::EntryNotFound: return SecretStore::Status::NotFound;
+    default: return SecretStore::Status::Unavailable;
+    }
+}
+
+}  // namespace
+
+DesktopSecretStore::DesktopSecretStore(QString service) : service_(std::move(service)) {}
+
+SecretStore::Read DesktopSecretStore::read(const QString& key)
+{
+    QKeychain::ReadPasswordJob job(service_);
+    job.setKey(key);
+    runToEnd(job);
+    return {statusOf(job.error()), job.error() == QKeychain::NoError ? job.textData() : QString()};
+}
+
+SecretStore::Status DesktopSecretStore::write(const QString& key, const QString& secret)
+{
+    QKeychain::WritePasswordJob job(service_);
+    job.setKey(key);
+    job.setTextData(secret);
+    runToEnd(job);
+    return statusOf(job.error());
+}
+
+SecretStore::Status DesktopSecretStore::remove(const QString& key)
+{
+    QKeychain::DeletePasswordJob job(service_);
+    job.setKey(key);
+    runToEnd(job);
+    const Status status = statusOf(job.error());
+    return status == Status::NotFound ? Status::Ok : status;
+}
+
+const QString ProxyPassword::kKey = QStringLiteral("proxy password");
+
+QString ProxyPassword::read()
+{
+    if (unavailable_)
+        return thisRunOnly_;
+    const SecretStore::Read stored = desktop_.read(kKey);
+    if (stored.status == SecretStore::Status::Unavailable) {
+        markUnavailable();
+        return thisRunOnly_;
+    }
+    known_ = stored.secret;
+    return stored.secret;
+}
+
+void ProxyPassword::write(const QString& password)
+{
+    if (!unavailable_ && known_ == password)
+        return;
+    if (!unavailable_ && desktop_.write(kKey, password) == SecretStore::Status::Ok) {
+        known_ = password;
+        return;
+    }
+    markUnavailable();
+    thisRunOnly_ = password;
+}
+
+void ProxyPassword::remove()
+{
+    thisRunOnly_.clear();
+    if (unavailable_)
+        return;
+    if (desktop_.remove(kKey) == SecretStore::Status::Ok)
+        known_ = QString();
+    else
+        markUnavailable();
+}
+
+void ProxyPassword::markUnavailable()
+{
+    unavailable_ = true;
+    known_.reset();
+}
+
+bool ProxyPassword::takeUnavailableNotice()
+{
+    if (!unavailable_ || noticeTaken_)
+        return false;
+    noticeTaken_ = true;
+    return true;
+}
+
+}  // namespace lumetta
