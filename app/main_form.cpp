@@ -17,6 +17,8 @@
 
 #include "app/desktop_shell.h"
 #include "app/info_form.h"
+#include "grab/grab_thread.h"
+#include "grab/ui/wait_form.h"
 #include "app/maker_links.h"
 #include "app/message_boxes.h"
 #include "settings/ui/proxy_form.h"
@@ -36,6 +38,7 @@ T_mainForm::T_mainForm(const MainFormServices& services, QWidget* parent)
     buildComposition();
     FormCreate();
     connectOptionControls();
+    connectCommands();
     trackActivation();
 
     // Centred on the screen; the size never changes.
@@ -53,6 +56,7 @@ void T_mainForm::attachWindows(T_proxyForm* proxyForm, T_waitForm* waitForm, T_I
     proxyForm_ = proxyForm;
     waitForm_ = waitForm;
     infoForm_ = infoForm;
+    connect(waitForm_, &T_waitForm::stopPressed, this, [this] { waitWindowStopped(); });
 }
 
 void T_mainForm::FormCreate()
@@ -205,7 +209,10 @@ void T_mainForm::add_row()
 
 void T_mainForm::enable_buttons()
 {
-    const CommandStates states = commandStatesFor(items_, selectedRow());
+    CommandStates states = commandStatesFor(items_, selectedRow());
+    // A grab needs the list to hold still: nothing may be removed meanwhile.
+    if (grabbing_)
+        states.remove = false;
     StartAdvToolButton->setEnabled(states.start);
     StopAdvToolButton->setEnabled(states.stop);
     RemoveAdvToolButton->setEnabled(states.remove);

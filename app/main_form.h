@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <cstdint>
+
+#include "download/http_options.h"
+#include "grab/grab_target.h"
 
 #include "jobs/button_rules.h"
 #include "jobs/job_list.h"
@@ -17,6 +21,8 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QAction;
+class QEventLoop;
+class QKeyEvent;
 class QPlainTextEdit;
 class QTableView;
 class QToolButton;
@@ -30,6 +36,7 @@ class UiWaits;
 class T_proxyForm;
 class T_waitForm;
 class T_InfoForm;
+class TLumettaGrabThread;
 
 // What the main window needs from the platform; tests pass their own.
 struct MainFormServices {
@@ -37,12 +44,14 @@ struct MainFormServices {
     DesktopShell* shell = nullptr;
     UiWaits* waits = nullptr;
     SecretStore* secrets = nullptr;
+    // What every request starts from (time-outs; tests add their own routes).
+    HttpOptions http;
     QString settingsFile = SettingsStore::defaultFilePath();
 };
 
 // The program's one main window: fixed composition, the download list, and
 // the settings put back into the controls at every activation.
-class T_mainForm : public QWidget, private SettingsTarget {
+class T_mainForm : public QWidget, private SettingsTarget, private GrabTarget {
     Q_OBJECT
 public:
     explicit T_mainForm(const MainFormServices& services, QWidget* parent = nullptr);
@@ -74,8 +83,26 @@ public:
     void write_reg_integer(const QString& value, int32_t data);
     void delete_reg(const QString& value);
 
+    // Add: the link box's text becomes a ready row (or is refused).
+    void AddAdvToolButtonClick();
+    bool recognise_link();
+    bool isGrabbing() const { return grabbing_; }
+
+    // The commands on the selected row and the maker's pages.
+    void StartAdvToolButtonClick();
+    void StopAdvToolButtonClick();
+    void RemoveAdvToolButtonClick();
+    void PlayAdvToolButtonClick();
+    void OpenAdvToolButtonClick();
+    void OpenLabelClick();
+    void HomepageAdvToolButtonClick();
+    void UpdateAdvToolButtonClick();
+    void SupportAdvToolButtonClick();
+    void HelpAdvToolButtonClick();
+
     // Option controls.
     void LinkAdvLUEditEnter();
+    void LinkAdvLUEditKeyDown(QKeyEvent* event);
     void AdvDirectoryEdit1Change(const QString& previousText);
     void DownloadAdvComboBoxChange();
     void DownloadAdvComboBoxClick();
@@ -106,6 +133,16 @@ private:
     void trackActivation();
     void reportSettingsError(const QString& message);
     void setSaveFolderText(const QString& text);
+    void connectCommands();
+
+    // The add-link flow's grab.
+    void runGrab(const QString& link);
+    void setGrabbing(bool grabbing);
+    void setGrabDone();
+    void waitWindowStopped();
+    void grabChanged(int grabNumber, const std::function<void(TItem&)>& change) override;
+    void grabFinished(int grabNumber) override;
+    void showGrabError(const QString& text) override;
 
     // SettingsTarget
     void setFormatIndex(int index) override;
@@ -178,7 +215,13 @@ private:
     bool activatedOnce_ = false;
     bool cameFromOutside_ = false;
     bool inFormActivate_ = false;
-    QString saveFolderText_;  // the save folder box's text before its last change
+
+    // The grab of the current Add: its number, the thread, and the wait for it.
+    int grabNumber_ = 0;
+    bool grabbing_ = false;
+    bool grab_done_ = true;
+    QPointer<TLumettaGrabThread> grab_thread_;
+    QEventLoop* waitLoop_ = nullptr;
     QStringList reportedSettingsErrors_;
 };
 

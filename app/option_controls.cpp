@@ -39,6 +39,8 @@ bool T_mainForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == LinkAdvLUEdit && event->type() == QEvent::FocusIn)
         LinkAdvLUEditEnter();
+    if (watched == LinkAdvLUEdit && event->type() == QEvent::KeyPress)
+        LinkAdvLUEditKeyDown(static_cast<QKeyEvent*>(event));
     return QWidget::eventFilter(watched, event);
 }
 

@@ -1,0 +1,158 @@
+// Add: a pasted link becomes a ready row of the download list, with the
+// page grabbed in a worker while the wait window is up.
+#include <QApplication>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QToolButton>
+
+#include "app/main_form.h"
+#include "app/message_boxes.h"
+#include "download/file_naming.h"
+#include "grab/grab_thread.h"
+#include "grab/ui/wait_form.h"
+#include "intake/intake_texts.h"
+#include "intake/recogniser.h"
+#include "intake/sites.h"
+#include "intake/title_cleanup.h"
+#include "settings/ui/proxy_form.h"
+
+namespace lumetta {
+
+bool T_mainForm::recognise_link()
+{
+    const RecogniseResult result = recogniseLink(LinkAdvLUEdit->text());
+    LinkAdvLUEdit->setText(result.link);
+    for (int i = 0; i < result.invalidCount; ++i)
+        services_.boxes->show(texts::kErrorCaption, texts::invalidLinkMessage(), BoxIcon::Error);
+    // Only the newest job of a click is kept, so that every job but the one
+    // being grabbed has its row.
+    if (const std::optional<int32_t> server = result.newestServer())
+        items_.new_item(*server, result.link);
+    return result.accepted();
+}
+
+void T_mainForm::AddAdvToolButtonClick()
+{
+    // While a page is being grabbed the list must hold still.
+    if (grabbing_)
+        return;
+    const int jobsBefore = items_.count();
+    bool accepted = recognise_link();
+    const bool appended = items_.count() > jobsBefore;
+
+    const QString link = LinkAdvLUEdit->text();
+    for (int i = 0; i < items_.count() - 1; ++i) {
+        if (items_.at(i).link == link)
+            accepted = false;
+    }
+    if (accepted && items_.last().server != sites::kPrimaryServer)
+        accepted = false;
+    if (!accepted) {
+        services_.boxes->show(texts::kErrorCaption, texts::kNothingToAdd, BoxIcon::Error);
+        if (appended)
+            items_.remove(items_.count() - 1);
+        enable_buttons();
+        return;
+    }
+
+    runGrab(link);
+
+    const int newest = items_.count() - 1;
+    if (items_.at(newest).title.isEmpty()) {
+        // The grab failed or was stopped before it found a title; it told
+        // the user itself.
+        items_.remove(newest);
+        enable_buttons();
+        return;
+    }
+    const QString title = cleanTitle(items_.at(newest).title);
+    items_.update(newest, [&](TItem& job) {
+        job.title = title;
+        job.format = AviAdvComboBox->currentIndex();
+        job.saveto = SaveAdvDirectoryEdit->text();
+        job.status = kStatusReady;
+        job.filename = safeFileName(title);
+    });
+    add_row();
+    if (AutoCheckBox->isChecked())
+        StartAdvToolButtonClick();
+}
+
+void T_mainForm::runGrab(const QString& link)
+{
+    TLumettaGrabThread::Setup setup;
+    setup.grabNumber = ++grabNumber_;
+    setup.link = link;
+    setup.http = services_.http;
+    set_proxy(setup.http, proxyForm_ ? proxyForm_->currentProxy() : ProxySettings{});
+
+    auto* grab = new TLumettaGrabThread(std::move(setup), port_, this, workers_);
+    connect(grab, &QThread::finished, grab, &QObject::deleteLater);
+    grab_thread_ = grab;
+
+    items_.update(items_.count() - 1, [](TItem& job) { job.title.clear(); });
+    grab_done_ = false;
+    setGrabbing(true);
+    grab->start(QThread::LowestPriority);
+    QCoreApplication::processEvents();
+
+    waitForm_->show();
+    QEventLoop wait;
+    waitLoop_ = &wait;
+    if (!grab_done_)
+        wait.exec();
+    waitLoop_ = nullptr;
+
+    waitForm_->hide();
+    setGrabbing(false);
+    QCoreApplication::processEvents();
+}
+
+void T_mainForm::setGrabbing(bool grabbing)
+{
+    grabbing_ = grabbing;
+    AddAdvToolButton->setEnabled(!grabbing);
+    enable_buttons();
+}
+
+void T_mainForm::setGrabDone()
+{
+    grab_done_ = true;
+    if (waitLoop_)
+        waitLoop_->quit();
+}
+
+void T_mainForm::grabChanged(int grabNumber, const std::function<void(TItem&)>& change)
+{
+    if (!grabbing_ || grabNumber != grabNumber_ || items_.isEmpty())
+        return;
+    items_.update(items_.count() - 1, change);
+}
+
+void T_mainForm::grabFinished(int grabNumber)
+{
+    if (grabbing_ && grabNumber == grabNumber_)
+        setGrabDone();
+}
+
+void T_mainForm::showGrabError(const QString& text)
+{
+    services_.boxes->show(texts::kErrorCaption, text, BoxIcon::Error);
+}
+
+void T_mainForm::waitWindowStopped()
+{
+    setGrabDone();
+    if (grab_thread_ && grab_thread_->isRunning())
+        grab_thread_->requestStop();
+}
+
+void T_mainForm::LinkAdvLUEditKeyDown(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        AddAdvToolButtonClick();
+}
+
+}  // namespace lumetta

@@ -1,0 +1,99 @@
+#include "grab/grab_thread.h"
+
+#include "download/http_client.h"
+#include "grab/grab_target.h"
+#include "grab/page_cutter.h"
+#include "intake/sites.h"
+#include "intake/title_cleanup.h"
+#include "jobs/running_workers.h"
+#include "jobs/titem.h"
+#include "jobs/ui_port.h"
+
+namespace lumetta {
+
+QString pageCookieLine()
+{
+    return QStringLiteral("Cookie: pp=1; domain=.") + sites::domain::kLumetta
+        + QStringLiteral("; path=/; expires=Tue, 15-Jan-2020 04:09:40 GMT");
+}
+
+TLumettaGrabThread::TLumettaGrabThread(Setup setup, std::shared_ptr<UiPort> port, GrabTarget* target,
+                                       RunningWorkers& workers)
+    : setup_(std::move(setup)), port_(std::move(port)), target_(target), workers_(workers)
+{
+    setup_.http.stop = &stop_;
+}
+
+void TLumettaGrabThread::requestStop()
+{
+    stop_ = true;
+    requestInterruption();
+}
+
+void TLumettaGrabThread::run()
+{
+    const RunningWorkers::Ticket ticket(workers_);
+    Execute();
+}
+
+void TLumettaGrabThread::report(std::function<void(TItem&)> change)
+{
+    port_->post([target = target_, number = setup_.grabNumber, change = std::move(change)] {
+        target->grabChanged(number, change);
+    });
+}
+
+void TLumettaGrabThread::showError(const QString& text)
+{
+    port_->call([target = target_, text] { target->showGrabError(text); });
+}
+
+void TLumettaGrabThread::Execute()
+{
+    const QString link = trimControls(setup_.link);
+    report([link](TItem& job) {
+        job.title.clear();
+        job.Length.clear();
+        job.views.clear();
+        job.favorited.clear();
+        job.link = link;
+    });
+
+    HttpOptions pageOptions = setup_.http;
+    pageOptions.userAgent = kPageUserAgent;
+    pageOptions.headerLines.append(pageCookieLine());
+
+    QString page;
+    try {
+        page = http::getText(link, pageOptions);
+        if (!stopped()) {
+            const PageValues values = cutPageValues(page);
+            report([values](TItem& job) {
+                job.title = values.title;
+                job.favorited = values.favorited;
+                job.views = values.views;
+            });
+        }
+    } catch (const HttpError& error) {
+        report([](TItem& job) { job.title.clear(); });
+        if (error.kind() != HttpError::Kind::Stopped)
+            showError(error.message() + QStringLiteral("\r\nError2"));
+    }
+
+    if (!stopped()) {
+        const QString address = cutStreamAddress(page);
+        report([address](TItem& job) { job.url = address; });
+        qint64 size = 0;
+        try {
+            size = http::probeSize(address, setup_.http);
+        } catch (const HttpError& error) {
+            if (error.kind() != HttpError::Kind::Stopped)
+                showError(error.message() + QStringLiteral("\r\nError3 ") + address);
+        }
+        report([size](TItem& job) { job.size = size; });
+    }
+
+    port_->post([target = target_, number = setup_.grabNumber] { target->grabFinished(number); });
+}
+
+}  // namespace lumetta
