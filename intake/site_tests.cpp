@@ -73,7 +73,8 @@ const std::array<SiteTest, kSiteTestCount>& siteTests()
         {QStringLiteral("Spankwire"), {kSpankwire}, {}, {exact(QStringLiteral("/video"))}, 56},
         {QStringLiteral("KeezMovies"), {kKeezMovies}, {}, {exact(QStringLiteral("/video"))}, 57},
         {QStringLiteral("TNAFlix"), {kTNAFlix}, {}, {exact(QStringLiteral("/video"))}, 64},
-        {QStringLiteral("Slutload"), {kSlutload}, {}, {exact(QStringLiteral("/watch")), exact(QStringLiteral("/video"))}, 65},
+        {QStringLiteral("Slutload"), {kSlutload}, {},
+         {exact(QStringLiteral("/watch")), exact(QStringLiteral("/video"))}, 65},
         {QStringLiteral("DrTuber"), {kDrTuber}, {}, {exact(QStringLiteral("/video"))}, 66},
         {QStringLiteral("CBS"), {kCBS}, {}, {exact(QStringLiteral("video")), exact(QStringLiteral("video.php"))}, 53},
     }};
