@@ -4,7 +4,7 @@
 #include "grab/grab_target.h"
 #include "grab/page_cutter.h"
 #include "intake/sites.h"
-#include "intake/title_cleanup.h"
+#include "intake/ascii_text.h"
 #include "jobs/running_workers.h"
 #include "jobs/titem.h"
 #include "jobs/ui_port.h"
@@ -50,7 +50,7 @@ void TLumettaGrabThread::showError(const QString& text)
 
 void TLumettaGrabThread::Execute()
 {
-    const QString link = trimControls(setup_.link);
+    const QString link = trimBlanksAndControls(setup_.link);
     report([link](TItem& job) {
         job.title.clear();
         job.Length.clear();

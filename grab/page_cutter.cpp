@@ -1,7 +1,7 @@
 #include "grab/page_cutter.h"
 
 #include "grab/text_decoders.h"
-#include "intake/title_cleanup.h"
+#include "intake/ascii_text.h"
 
 namespace lumetta {
 
@@ -35,17 +35,17 @@ PageValues cutPageValues(const QString& p)
 
     const qsizetype titleAt = find(QStringLiteral("<title>"), p, 1);
     const qsizetype titleEnd = find(QStringLiteral("</title>"), p, titleAt);
-    values.title = _decode_name(trimControls(copy(p, titleAt + 7, titleEnd - titleAt - 7)));
+    values.title = _decode_name(trimBlanksAndControls(copy(p, titleAt + 7, titleEnd - titleAt - 7)));
 
     const qsizetype likesAt = find(QStringLiteral("class=\"percent-likes\""), p, 1);
     const qsizetype likesOpen = find(QStringLiteral(">"), p, likesAt);
     const qsizetype likesEnd = find(QStringLiteral("<"), p, likesOpen + 1);
-    values.favorited = trimControls(copy(p, likesOpen + 1, likesEnd - likesOpen - 1));
+    values.favorited = trimBlanksAndControls(copy(p, likesOpen + 1, likesEnd - likesOpen - 1));
 
     const qsizetype viewsAt = find(QStringLiteral("VIEWS"), p, 1);
     const qsizetype cellAt = find(QStringLiteral("<td>"), p, viewsAt);
     const qsizetype cellEnd = find(QStringLiteral("<"), p, cellAt + 4);
-    values.views = trimControls(copy(p, cellAt + 4, cellEnd - cellAt - 4));
+    values.views = trimBlanksAndControls(copy(p, cellAt + 4, cellEnd - cellAt - 4));
     return values;
 }
 
@@ -58,7 +58,7 @@ QString cutStreamAddress(const QString& p)
         markAt = find(QStringLiteral("\"240\","), p, 1);
     const qsizetype addrAt = find(QStringLiteral("https"), p, markAt);
     const qsizetype addrEnd = find(QStringLiteral("\""), p, addrAt);
-    QString address = _decode_name(trimControls(copy(p, addrAt, addrEnd - addrAt))) + QStringLiteral("&start=0");
+    QString address = _decode_name(trimBlanksAndControls(copy(p, addrAt, addrEnd - addrAt))) + QStringLiteral("&start=0");
     if (!address.contains(QLatin1String("http")))
         address.prepend(QStringLiteral("https:"));
     return address;

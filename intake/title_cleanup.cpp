@@ -1,5 +1,7 @@
 #include "intake/title_cleanup.h"
 
+#include "intake/ascii_text.h"
+
 namespace lumetta {
 
 namespace {
@@ -17,24 +19,13 @@ bool isRemovedFromTitles(QChar c)
 
 }  // namespace
 
-QString trimControls(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].unicode() <= 32)
-        ++begin;
-    while (end > begin && text[end - 1].unicode() <= 32)
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 QString cleanTitle(const QString& title)
 {
     QString result = title;
     result.removeIf(isRemovedFromTitles);
     // One pass, as a search-and-replace does: what the removal joins is kept.
     result.replace(QStringLiteral("youtube"), QString(), Qt::CaseInsensitive);
-    return trimControls(result);
+    return trimBlanksAndControls(result);
 }
 
 }  // namespace lumetta

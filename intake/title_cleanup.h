@@ -9,7 +9,4 @@ namespace lumetta {
 // ends trimmed of blanks and control characters.
 QString cleanTitle(const QString& title);
 
-// Removes characters with a code of 32 or less from both ends.
-QString trimControls(const QString& text);
-
 }  // namespace lumetta

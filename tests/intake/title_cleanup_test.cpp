@@ -29,14 +29,5 @@ TEST(TitleCleanup, RemovesTheTenCharactersAndYoutubeAndTrims)
         EXPECT_EQ(cleanTitle(c.title), c.cleaned) << c.title.toStdString();
 }
 
-TEST(TitleCleanup, TrimRemovesBlanksAndControlsOnly)
-{
-    EXPECT_EQ(trimControls(QStringLiteral("\r\n\t  a b \x01")), QStringLiteral("a b"));
-    EXPECT_EQ(trimControls(QString()), QString());
-    EXPECT_EQ(trimControls(QStringLiteral(" \t ")), QString());
-    // A no-break space is not a control character.
-    EXPECT_EQ(trimControls(QStringLiteral("\u00A0x\u00A0")), QStringLiteral("\u00A0x\u00A0"));
-}
-
 }  // namespace
 }  // namespace lumetta
