@@ -4,9 +4,12 @@
 
 #include "app/qt_platform.h"
 #include "app/windows.h"
+#include "download/http_global.h"
 
 int main(int argc, char** argv)
 {
+    // Before any thread can make a request.
+    lumetta::HttpGlobal http;
     QApplication application(argc, argv);
     lumetta::describeApplication();
 

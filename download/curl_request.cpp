@@ -274,15 +274,21 @@ void CurlRequest::throwFailure(CURLcode result) const
     if (detail.isEmpty())
         detail = QString::fromUtf8(curl_easy_strerror(result));
 
+    // libcurl's own text for a refused login is "HTTP response code said
+    // error", which does not say whose response it was.
     long connectCode = 0;
     curl_easy_getinfo(handle_, CURLINFO_HTTP_CONNECTCODE, &connectCode);
     if (connectCode == 407) {
         throw HttpError(HttpError::Kind::Proxy,
-                        QStringLiteral("The proxy refused the user name or password (%1)").arg(detail), result,
-                        connectCode);
+                        QStringLiteral("The proxy refused the user name or password (407 Proxy Authentication Required)"),
+                        result, connectCode);
     }
-    if (connectCode >= 300 || result == CURLE_COULDNT_RESOLVE_PROXY)
-        throw HttpError(HttpError::Kind::Proxy, detail, result, connectCode);
+    if (connectCode >= 300) {
+        throw HttpError(HttpError::Kind::Proxy,
+                        QStringLiteral("The proxy refused the connection (%1)").arg(connectCode), result, connectCode);
+    }
+    if (options_.proxy.enabled && (result == CURLE_COULDNT_CONNECT || result == CURLE_COULDNT_RESOLVE_PROXY))
+        throw HttpError(HttpError::Kind::Proxy, QStringLiteral("Could not reach the proxy: %1").arg(detail), result);
     if (result == CURLE_HTTP_RETURNED_ERROR)
         throw HttpError(HttpError::Kind::HttpStatus, detail, result, responseCode());
     if (isTlsFailure(result))
