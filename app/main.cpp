@@ -4,10 +4,13 @@
 
 #include "app/qt_platform.h"
 #include "app/windows.h"
+#include "download/http_global.h"
 #include "settings/secret_store.h"
 
 int main(int argc, char** argv)
 {
+    // Before any thread can make a request.
+    lumetta::HttpGlobal http;
     QApplication application(argc, argv);
     lumetta::describeApplication();
 

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "settings/proxy_settings.h"
+#include "download/proxy_settings.h"
 
 class QCheckBox;
 class QFrame;

@@ -1,12 +1,14 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
+#include "download/http_global.h"
 #include "support/temp_home.h"
 
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
     lumetta::test::enterTemporaryHome();
+    lumetta::HttpGlobal http;
     QCoreApplication application(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Corvanis"));
     QCoreApplication::setApplicationName(QStringLiteral("Lumetta Video Downloader"));

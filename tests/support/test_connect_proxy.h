@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "support/test_socket.h"
+
+namespace lumetta::test {
+
+// A plain-HTTP proxy on 127.0.0.1 that demands a Basic login. It opens
+// CONNECT tunnels and forwards absolute-form requests ("GET http://...") to
+// 127.0.0.1 only, so nothing leaves the machine.
+class TestConnectProxy {
+public:
+    TestConnectProxy(const QByteArray& username, const QByteArray& password);
+    ~TestConnectProxy();
+    TestConnectProxy(const TestConnectProxy&) = delete;
+    TestConnectProxy& operator=(const TestConnectProxy&) = delete;
+
+    int port() const { return listener_.port(); }
+    int connectionCount() const;
+    // Requests let through, and requests refused for a missing or wrong login.
+    int passedCount() const;
+    int refusedCount() const;
+
+private:
+    void acceptLoop();
+    void serve(int fd);
+    void relay(ServerConnection& client, int target);
+
+    QByteArray expectedLogin_;
+    LoopbackListener listener_;
+    WakeUp wake_;
+
+    mutable std::mutex mutex_;
+    int connections_ = 0;
+    int passed_ = 0;
+    int refused_ = 0;
+    std::set<int> openFds_;
+    std::vector<std::thread> workers_;
+    std::thread acceptor_;
+};
+
+}  // namespace lumetta::test

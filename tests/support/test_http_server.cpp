@@ -1,0 +1,246 @@
+#include "support/test_http_server.h"
+
+#include <sys/socket.h>
+
+#include "support/test_certificates.h"
+
+namespace lumetta::test {
+
+namespace {
+
+constexpr qint64 kPiece = 64 * 1024;
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 204: return "No Content";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 303: return "See Other";
+    case 307: return "Temporary Redirect";
+    case 404: return "Not Found";
+    case 500: return "Internal Server Error";
+    default: return "Status";
+    }
+}
+
+ReceivedRequest parseHead(const QByteArray& head)
+{
+    ReceivedRequest request;
+    QList<QByteArray> lines = head.split('\n');
+    for (QByteArray& line : lines)
+        line = line.trimmed();
+    const QList<QByteArray> first = lines.value(0).split(' ');
+    request.method = first.value(0);
+    request.target = first.value(1);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        if (!lines.at(i).isEmpty())
+            request.headerLines.append(lines.at(i));
+    }
+    return request;
+}
+
+// The first stall or reset mark at or after `from`, or the end of the body.
+qint64 nextStop(const TestResponse& response, qint64 sent)
+{
+    qint64 stop = response.bodySize();
+    for (qint64 mark : {response.stallAfter, response.resetAfter}) {
+        if (mark >= sent && mark < stop)
+            stop = mark;
+    }
+    return stop;
+}
+
+}  // namespace
+
+QByteArray patternBytes(qint64 offset, qint64 count)
+{
+    QByteArray bytes(qsizetype(count), Qt::Uninitialized);
+    for (qint64 i = 0; i < count; ++i) {
+        const quint64 at = quint64(offset + i);
+        bytes[qsizetype(i)] = char((at * 131 + (at >> 8) * 7 + (at >> 20)) & 0xff);
+    }
+    return bytes;
+}
+
+TestResponse TestResponse::text(const QByteArray& body, const QByteArray& contentType)
+{
+    TestResponse response;
+    response.headers.append("Content-Type: " + contentType);
+    response.body = body;
+    return response;
+}
+
+TestResponse TestResponse::redirect(const QByteArray& location, int status)
+{
+    TestResponse response;
+    response.status = status;
+    response.headers.append("Location: " + location);
+    response.body = "moved";
+    return response;
+}
+
+QByteArray ReceivedRequest::header(const QByteArray& name) const
+{
+    const QByteArray prefix = name.toLower() + ':';
+    for (const QByteArray& line : headerLines) {
+        if (line.toLower().startsWith(prefix))
+            return line.mid(prefix.size()).trimmed();
+    }
+    return {};
+}
+
+TestHttpServer::TestHttpServer(Mode mode) : mode_(mode)
+{
+    const TestCertificates& certificates = testCertificates();
+    if (mode_ == Mode::Https)
+        tls_ = newServerTls(certificates.server.certificate, certificates.server.key);
+    else if (mode_ == Mode::HttpsUntrusted)
+        tls_ = newServerTls(certificates.untrusted.certificate, certificates.untrusted.key);
+    acceptor_ = std::thread([this] { acceptLoop(); });
+}
+
+TestHttpServer::~TestHttpServer()
+{
+    wake_.fire();
+    acceptor_.join();
+    {
+        std::lock_guard lock(mutex_);
+        for (int fd : openFds_)
+            ::shutdown(fd, SHUT_RDWR);
+    }
+    for (std::thread& worker : workers_)
+        worker.join();
+    SSL_CTX_free(tls_);
+}
+
+void TestHttpServer::route(const QByteArray& path, const TestResponse& response)
+{
+    std::lock_guard lock(mutex_);
+    routes_.insert(path, response);
+}
+
+QString TestHttpServer::url(const QByteArray& path) const
+{
+    const QString scheme = mode_ == Mode::Http ? QStringLiteral("http") : QStringLiteral("https");
+    return QStringLiteral("%1://127.0.0.1:%2%3").arg(scheme).arg(port()).arg(QString::fromUtf8(path));
+}
+
+QString TestHttpServer::connectToEntry() const
+{
+    return QStringLiteral("www.lumetta.com:443:127.0.0.1:%1").arg(port());
+}
+
+QList<ReceivedRequest> TestHttpServer::requests() const
+{
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+qint64 TestHttpServer::bodyBytesSent(const QByteArray& path) const
+{
+    std::lock_guard lock(mutex_);
+    return sent_.value(path, 0);
+}
+
+int TestHttpServer::connectionCount() const
+{
+    std::lock_guard lock(mutex_);
+    return connections_;
+}
+
+void TestHttpServer::waitUntilIdle() const
+{
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return openFds_.empty(); });
+}
+
+void TestHttpServer::acceptLoop()
+{
+    for (;;) {
+        const int fd = listener_.accept(wake_);
+        if (fd < 0)
+            return;
+        std::lock_guard lock(mutex_);
+        ++connections_;
+        openFds_.insert(fd);
+        workers_.emplace_back([this, fd] { serve(fd); });
+    }
+}
+
+void TestHttpServer::serve(int fd)
+{
+    {
+        ServerConnection connection(fd, tls_);
+        if (connection.handshake()) {
+            const QByteArray head = connection.readHead();
+            if (!head.isEmpty()) {
+                const ReceivedRequest request = parseHead(head);
+                const QByteArray path = request.target.split('?').first();
+                TestResponse response;
+                {
+                    std::lock_guard lock(mutex_);
+                    requests_.append(request);
+                    response = routes_.value(path, TestResponse::text("no such page"));
+                    if (!routes_.contains(path))
+                        response.status = 404;
+                }
+                answer(connection, path, response);
+            }
+        }
+        // The descriptor leaves the set before it is closed, so that the
+        // destructor never shuts down a number already reused.
+        std::lock_guard lock(mutex_);
+        openFds_.erase(fd);
+        idle_.notify_all();
+    }
+}
+
+void TestHttpServer::answer(ServerConnection& connection, const QByteArray& path, const TestResponse& response)
+{
+    if (response.delayHeaders.count() > 0 && connection.waitForPeerToLeave(response.delayHeaders, wake_))
+        return;
+    const qint64 size = response.bodySize();
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
+    for (const QByteArray& line : response.headers)
+        head += line + "\r\n";
+    if (response.framing == TestResponse::Framing::ContentLength)
+        head += "Content-Length: " + QByteArray::number(response.announcedLength >= 0 ? response.announcedLength : size) + "\r\n";
+    else if (response.framing == TestResponse::Framing::Chunked)
+        head += "Transfer-Encoding: chunked\r\n";
+    head += "Connection: close\r\n\r\n";
+    if (!connection.writeAll(head))
+        return;
+
+    const bool chunked = response.framing == TestResponse::Framing::Chunked;
+    qint64 sent = 0;
+    for (;;) {
+        if (sent == response.resetAfter) {
+            connection.reset();
+            return;
+        }
+        if (sent == response.stallAfter && connection.waitForPeerToLeave(response.stallFor, wake_))
+            return;
+        if (sent >= size)
+            break;
+        const qint64 count = std::min(kPiece, nextStop(response, sent + 1) - sent);
+        const QByteArray piece = response.generatedSize >= 0 ? patternBytes(sent, count)
+                                                             : response.body.mid(qsizetype(sent), qsizetype(count));
+        const QByteArray framed = chunked ? QByteArray::number(count, 16) + "\r\n" + piece + "\r\n" : piece;
+        if (!connection.writeAll(framed))
+            return;
+        sent += count;
+        countSent(path, count);
+    }
+    if (chunked)
+        connection.writeAll("0\r\n\r\n");
+}
+
+void TestHttpServer::countSent(const QByteArray& path, qint64 bytes)
+{
+    std::lock_guard lock(mutex_);
+    sent_[path] += bytes;
+}
+
+}  // namespace lumetta::test

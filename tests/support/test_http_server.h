@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "support/test_socket.h"
+
+namespace lumetta::test {
+
+// The bytes of a generated body, offset by offset; any range can be made
+// without the ones before it, so a test can check a large download.
+QByteArray patternBytes(qint64 offset, qint64 count);
+
+// What the server answers on one path.
+struct TestResponse {
+    enum class Framing {
+        ContentLength,   // "Content-Length: announcedLength or the real length"
+        Chunked,         // "Transfer-Encoding: chunked"
+        CloseDelimited,  // no length: the body ends when the connection does
+    };
+
+    int status = 200;
+    // Extra header lines as sent, e.g. "Content-Type: text/html; charset=utf-8".
+    QList<QByteArray> headers;
+    QByteArray body;
+    // >= 0: instead of `body`, this many patternBytes, made while sending.
+    qint64 generatedSize = -1;
+    Framing framing = Framing::ContentLength;
+    // >= 0: the Content-Length sent, whatever the body's real length.
+    qint64 announcedLength = -1;
+    // Wait this long (or until the client leaves) before the status line.
+    std::chrono::milliseconds delayHeaders{0};
+    // >= 0: after this many body bytes, send nothing for stallFor, or until
+    // the client leaves (then send nothing more).
+    qint64 stallAfter = -1;
+    std::chrono::milliseconds stallFor{0};
+    // >= 0: after this many body bytes, reset the connection.
+    qint64 resetAfter = -1;
+
+    static TestResponse text(const QByteArray& body, const QByteArray& contentType = "text/html");
+    static TestResponse redirect(const QByteArray& location, int status = 302);
+    qint64 bodySize() const { return generatedSize >= 0 ? generatedSize : body.size(); }
+};
+
+// A request as the server read it.
+struct ReceivedRequest {
+    QByteArray method;
+    QByteArray target;
+    QList<QByteArray> headerLines;
+    // The value of the first header of that name (case-insensitive), or null.
+    QByteArray header(const QByteArray& name) const;
+};
+
+// An HTTP/1.1 server on 127.0.0.1 inside the test process, one thread per
+// connection, one request per connection. HTTPS by default with the test
+// CA's certificate; an unknown path gets 404.
+class TestHttpServer {
+public:
+    enum class Mode { Https, HttpsUntrusted, Http };
+
+    explicit TestHttpServer(Mode mode = Mode::Https);
+    ~TestHttpServer();
+    TestHttpServer(const TestHttpServer&) = delete;
+    TestHttpServer& operator=(const TestHttpServer&) = delete;
+
+    // Call before requests are made on it.
+    void route(const QByteArray& path, const TestResponse& response);
+
+    int port() const { return listener_.port(); }
+    // "https://127.0.0.1:<port><path>" (http:// in Mode::Http).
+    QString url(const QByteArray& path) const;
+    // For a URL on www.lumetta.com:443 (HttpOptions::connectTo).
+    QString connectToEntry() const;
+
+    QList<ReceivedRequest> requests() const;
+    // Body bytes handed to the connection for a path, over all its requests.
+    qint64 bodyBytesSent(const QByteArray& path) const;
+    int connectionCount() const;
+    // Waits until every connection so far has been answered and closed.
+    void waitUntilIdle() const;
+
+private:
+    void acceptLoop();
+    void serve(int fd);
+    void answer(ServerConnection& connection, const QByteArray& path, const TestResponse& response);
+    void countSent(const QByteArray& path, qint64 bytes);
+
+    Mode mode_;
+    SSL_CTX* tls_ = nullptr;
+    LoopbackListener listener_;
+    WakeUp wake_;
+    QMap<QByteArray, TestResponse> routes_;
+
+    mutable std::mutex mutex_;
+    mutable std::condition_variable idle_;
+    QList<ReceivedRequest> requests_;
+    QMap<QByteArray, qint64> sent_;
+    int connections_ = 0;
+    std::set<int> openFds_;
+    std::vector<std::thread> workers_;
+    std::thread acceptor_;
+};
+
+}  // namespace lumetta::test
