@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QStringList>
 
 namespace lumetta {
@@ -22,5 +23,9 @@ enum OutputFormat : int {
 
 // The labels of the "Save As" list, index 0 to 10.
 const QStringList& outputFormatLabels();
+
+// The extension the finished file of a format gets, dot included (".flv" for
+// 0, the kept download); empty for an index outside the list.
+QString outputFormatExtension(int format);
 
 }  // namespace lumetta

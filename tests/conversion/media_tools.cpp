@@ -1,0 +1,94 @@
+#include "media_tools.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include "download/conversion.h"
+
+namespace lumetta::test {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int kRunTimeoutMs = 120'000;
+
+}  // namespace
+
+QString builtConverter()
+{
+    return converterPath(QStringLiteral(LUMETTA_PROGRAM_FOLDER));
+}
+
+ProgramRun runProgram(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,
+                      const std::function<void(const QByteArray&)>& onError)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setReadChannel(QProcess::StandardError);
+    process.start(program, arguments);
+    ProgramRun run;
+    run.started = process.waitForStarted();
+    if (!run.started)
+        return run;
+    const auto take = [&] {
+        const QByteArray chunk = process.readAllStandardError();
+        if (chunk.isEmpty())
+            return;
+        run.standardError += chunk;
+        if (onError)
+            onError(chunk);
+    };
+    while (process.state() != QProcess::NotRunning) {
+        process.waitForReadyRead(kRunTimeoutMs);
+        take();
+    }
+    take();
+    run.crashed = process.exitStatus() == QProcess::CrashExit;
+    run.exitCode = process.exitCode();
+    return run;
+}
+
+bool makeTestVideo(const QString& path, int seconds)
+{
+    const QString duration = QString::number(seconds);
+    const ProgramRun run = runProgram(
+        QStringLiteral("ffmpeg"),
+        {u"-v"_s, u"error"_s, u"-nostdin"_s, u"-f"_s, u"lavfi"_s,
+         u"-i"_s, u"testsrc=duration=%1:size=320x240:rate=25"_s.arg(duration), u"-f"_s, u"lavfi"_s,
+         u"-i"_s, u"sine=duration=%1"_s.arg(duration), u"-c:v"_s, u"flv"_s, u"-c:a"_s, u"libmp3lame"_s,
+         u"-f"_s, u"flv"_s, u"-y"_s, path});
+    return run.started && !run.crashed && run.exitCode == 0;
+}
+
+MediaFacts probeMedia(const QString& path)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"),
+                {u"-v"_s, u"error"_s, u"-show_entries"_s,
+                 u"format=format_name:format_tags=major_brand:stream=codec_name,codec_type,width,height,"
+                 "display_aspect_ratio"_s,
+                 u"-of"_s, u"json"_s, path});
+    probe.waitForFinished(kRunTimeoutMs);
+    const QJsonObject root = QJsonDocument::fromJson(probe.readAllStandardOutput()).object();
+    MediaFacts facts;
+    const QJsonObject format = root.value(u"format"_s).toObject();
+    facts.formatName = format.value(u"format_name"_s).toString();
+    facts.majorBrand = format.value(u"tags"_s).toObject().value(u"major_brand"_s).toString().trimmed();
+    for (const QJsonValue& value : root.value(u"streams"_s).toArray()) {
+        const QJsonObject stream = value.toObject();
+        facts.codecs.append(stream.value(u"codec_name"_s).toString());
+        if (stream.value(u"codec_type"_s).toString() == u"video"_s) {
+            facts.pictureSize = u"%1x%2"_s.arg(stream.value(u"width"_s).toInt()).arg(stream.value(u"height"_s).toInt());
+            facts.displayAspect = stream.value(u"display_aspect_ratio"_s).toString();
+        }
+    }
+    facts.codecs.sort();
+    return facts;
+}
+
+}  // namespace lumetta::test

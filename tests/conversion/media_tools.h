@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace lumetta::test {
+
+// The built converter, beside the program in the build tree.
+QString builtConverter();
+
+struct ProgramRun {
+    bool started = false;
+    bool crashed = false;
+    int exitCode = -1;
+    QByteArray standardError;
+};
+
+// Runs a program with an argument list (no shell) to its end, handing its
+// standard error to onError as it comes.
+ProgramRun runProgram(const QString& program, const QStringList& arguments,
+                      const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+                      const std::function<void(const QByteArray&)>& onError = {});
+
+// A small FLV made by the system's ffmpeg: a test picture at 320x240 and a tone.
+bool makeTestVideo(const QString& path, int seconds);
+
+// What ffprobe reads in a media file.
+struct MediaFacts {
+    QString formatName;
+    QString majorBrand;     // for the MP4 family, which share one format name
+    QStringList codecs;     // sorted
+    QString pictureSize;    // "WxH" of the video stream, empty without one
+    QString displayAspect;  // of the video stream
+};
+MediaFacts probeMedia(const QString& path);
+
+}  // namespace lumetta::test
