@@ -1,6 +1,7 @@
 // Add: a pasted link becomes a ready row of the download list, with the
 // page grabbed in a worker while the wait window is up.
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QEventLoop>
 #include <QKeyEvent>

@@ -23,6 +23,7 @@ int main(int argc, char** argv)
     services.shell = &shell;
     services.waits = &waits;
     services.secrets = &secrets;
+    services.programFolder = QCoreApplication::applicationDirPath();
 
     lumetta::Windows windows(services);
     windows._mainForm->show();

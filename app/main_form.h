@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 #include <cstdint>
 
 #include "download/http_options.h"
+#include "download/download_target.h"
 #include "grab/grab_target.h"
 
 #include "jobs/button_rules.h"
@@ -37,6 +39,7 @@ class T_proxyForm;
 class T_waitForm;
 class T_InfoForm;
 class TLumettaGrabThread;
+class TDownloadThread;
 
 // What the main window needs from the platform; tests pass their own.
 struct MainFormServices {
@@ -46,12 +49,14 @@ struct MainFormServices {
     SecretStore* secrets = nullptr;
     // What every request starts from (time-outs; tests add their own routes).
     HttpOptions http;
+    // Where the converter is: the folder of the program's executable.
+    QString programFolder;
     QString settingsFile = SettingsStore::defaultFilePath();
 };
 
 // The program's one main window: fixed composition, the download list, and
 // the settings put back into the controls at every activation.
-class T_mainForm : public QWidget, private SettingsTarget, private GrabTarget {
+class T_mainForm : public QWidget, private SettingsTarget, private GrabTarget, private DownloadTarget {
     Q_OBJECT
 public:
     explicit T_mainForm(const MainFormServices& services, QWidget* parent = nullptr);
@@ -143,6 +148,9 @@ private:
     void grabChanged(int grabNumber, const std::function<void(TItem&)>& change) override;
     void grabFinished(int grabNumber) override;
     void showGrabError(const QString& text) override;
+    void downloadChanged(uint32_t threadId, const std::function<void(TItem&)>& change) override;
+    void showDownloadMessage(const QString& text) override;
+    QString selectedFilePath(bool foldDoubledSeparators) const;
 
     // SettingsTarget
     void setFormatIndex(int index) override;
@@ -222,6 +230,10 @@ private:
     bool grab_done_ = true;
     QPointer<TLumettaGrabThread> grab_thread_;
     QEventLoop* waitLoop_ = nullptr;
+
+    // The running downloads by their key; a download frees itself when it ends.
+    uint32_t lastThreadId_ = 0;
+    QHash<uint32_t, QPointer<TDownloadThread>> downloads_;
     QStringList reportedSettingsErrors_;
 };
 

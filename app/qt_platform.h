@@ -16,6 +16,8 @@ public:
 class QtDesktopShell : public DesktopShell {
 public:
     void openUrl(const QUrl& url) override;
+    void openFileAndWait(const QString& path) override;
+    void showInFolder(const QString& path) override;
 };
 
 // Pauses that block the calling (UI) thread.

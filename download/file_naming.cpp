@@ -40,14 +40,18 @@ QString cutToUtf8Bytes(const QString& text, qsizetype bytes)
 
 }  // namespace
 
+QString safeBaseName(const QString& base, qsizetype reservedBytes)
+{
+    QString name = cutToUtf8Bytes(withoutUnsafeCharacters(base), kMaxNameBytes - reservedBytes).trimmed();
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        name = kFallbackName;
+    return name;
+}
+
 QString safeFileName(const QString& base, const QString& extension)
 {
     const QString ext = withoutUnsafeCharacters(extension);
-    QString name = withoutUnsafeCharacters(base);
-    name = cutToUtf8Bytes(name, kMaxNameBytes - ext.toUtf8().size()).trimmed();
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        name = kFallbackName;
-    return name + ext;
+    return safeBaseName(base, ext.toUtf8().size()) + ext;
 }
 
 QString pathInFolder(const QString& folder, const QString& name)

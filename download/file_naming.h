@@ -13,6 +13,10 @@ QString safeFileName(const QString& base, const QString& extension = {});
 
 inline const QString kFallbackName = QStringLiteral("video");
 
+// The same rules for a name that still gets up to `reservedBytes` of UTF-8
+// at its end (an extension, a suffix that avoids a clash).
+QString safeBaseName(const QString& base, qsizetype reservedBytes);
+
 // The folder and a name in it joined with one separator.
 QString pathInFolder(const QString& folder, const QString& name);
 

@@ -38,7 +38,11 @@ public:
 class RecordingShell : public DesktopShell {
 public:
     void openUrl(const QUrl& url) override { opened.append(url); }
+    void openFileAndWait(const QString& path) override { played.append(path); }
+    void showInFolder(const QString& path) override { shown.append(path); }
     QList<QUrl> opened;
+    QStringList played;
+    QStringList shown;
 };
 
 // Pauses are recorded, not slept.

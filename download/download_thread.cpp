@@ -1,0 +1,200 @@
+#include "download/download_thread.h"
+
+#include <QFile>
+#include <cmath>
+
+#include "download/conversion.h"
+#include "download/download_sink.h"
+#include "download/download_target.h"
+#include "download/file_naming.h"
+#include "download/finishing_step.h"
+#include "download/http_client.h"
+#include "grab/text_decoders.h"
+#include "jobs/fmt_file_size.h"
+#include "jobs/running_workers.h"
+#include "jobs/titem.h"
+#include "jobs/ui_port.h"
+
+namespace lumetta {
+
+namespace {
+
+constexpr auto kRowUpdateInterval = std::chrono::milliseconds(50);
+// A fresh temporary name for each try; an existing file is never replaced.
+constexpr int kTemporaryNameTries = 8;
+
+const QString kZeroPercent = QStringLiteral("0%");
+
+// The row's progress while the server's length is known: a share.
+QString percentOf(qint64 count, qint64 totalSize)
+{
+    const double share = double(count) / double(totalSize) * 100.0;
+    return QString::number(qint64(std::nearbyint(share))) + QLatin1Char('%');
+}
+
+// While no length is known the cell counts up, one step per update, as a
+// sign of activity: "1%" ... "100%", then "1%" again.
+void countUp(TItem& job, qint64 received)
+{
+    if (job.progressText == QLatin1String("100%"))
+        job.progressText = kZeroPercent;
+    bool ok = false;
+    const int step = QString(job.progressText).remove(QLatin1Char('%')).toInt(&ok);
+    if (ok)
+        job.progressText = QString::number(step + 1) + QLatin1Char('%');
+    job.sizeText = FmtFileSize(received);
+}
+
+}  // namespace
+
+TDownloadThread::TDownloadThread(Setup setup, std::shared_ptr<UiPort> port, DownloadTarget* target,
+                                 RunningWorkers& workers)
+    : setup_(std::move(setup)), port_(std::move(port)), target_(target), workers_(workers)
+{
+    setup_.http.stop = &stop_;
+}
+
+void TDownloadThread::requestStop()
+{
+    stop_ = true;
+    requestInterruption();
+}
+
+void TDownloadThread::run()
+{
+    const RunningWorkers::Ticket ticket(workers_);
+    Execute();
+}
+
+void TDownloadThread::report(std::function<void(TItem&)> change)
+{
+    port_->post([target = target_, id = setup_.threadId, change = std::move(change)] {
+        target->downloadChanged(id, change);
+    });
+}
+
+void TDownloadThread::Execute()
+{
+    total_size = 0;
+    report([](TItem& job) { job.status = kStatusDownloading; });
+
+    if (!transfer())
+        return;
+
+    if (!Terminated()) {
+        report([](TItem& job) { job.progressText = kZeroPercent; });
+        FinishingJob finishing;
+        finishing.format = setup_.format;
+        finishing.server = setup_.server;
+        finishing.saveto = setup_.saveto;
+        finishing.title = setup_.filename;
+        finishing.filenamet = filenamet;
+        finishing.converter = setup_.converter;
+        FinishingHooks hooks;
+        hooks.stopped = [this] { return Terminated(); };
+        hooks.percent = [this](int64_t percent) {
+            report([percent](TItem& job) { job.progressText = QString::number(percent) + QLatin1Char('%'); });
+        };
+        hooks.tell = [this](const QString& text) {
+            port_->call([target = target_, text] { target->showDownloadMessage(text); });
+        };
+        hooks.randomSuffix = [] { return RandomString(QStringLiteral("123")); };
+        hooks.pause = [this](int) {
+            for (int waited = 0; waited < setup_.pauseBeforeRenamesMs && !Terminated(); waited += 50)
+                msleep(std::min(50, setup_.pauseBeforeRenamesMs - waited));
+        };
+        const FinishingResult result = finishDownload(finishing, hooks);
+        report([result](TItem& job) {
+            job.filename = result.filename;
+            job.rowNote = result.failure.isEmpty()
+                ? QString()
+                : QStringLiteral("The conversion failed: ") + result.failure
+                      + QStringLiteral(" The download was kept as ") + result.filename + QLatin1Char('.');
+        });
+        if (!Terminated()) {
+            report([failed = !result.failure.isEmpty()](TItem& job) {
+                job.status = kStatusFinished;
+                job.progressText = failed ? QStringLiteral("100% (not converted)") : QStringLiteral("100%");
+            });
+            return;
+        }
+    }
+    report([](TItem& job) {
+        job.status = kStatusReady;
+        job.progressText = kZeroPercent;
+    });
+}
+
+bool TDownloadThread::transfer()
+{
+    QFile file;
+    for (int attempt = 0; attempt < kTemporaryNameTries && !file.isOpen(); ++attempt) {
+        filenamet = RandomString(QStringLiteral("22222222")) + QStringLiteral(".flv");
+        file.setFileName(pathInFolder(setup_.saveto, filenamet));
+        file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered);
+    }
+    report([name = filenamet](TItem& job) { job.filenamet = name; });
+
+    QString failure;
+    if (!file.isOpen()) {
+        failure = QStringLiteral("Cannot create %1: %2").arg(file.fileName(), file.errorString());
+    } else {
+        HttpOptions options = setup_.http;
+        options.userAgent = kDownloadUserAgent;
+        QIODeviceSink sink(file);
+        http::DownloadProgress progress;
+        progress.workBegin = [this](qint64 count) { TransferWorkBegin(count); };
+        progress.work = [this](qint64 count) { TransferWork(count); };
+        try {
+            http::download(setup_.url, options, sink, progress);
+            if (unposted_ >= 0)
+                postProgress(unposted_);
+        } catch (const HttpError& error) {
+            if (error.kind() != HttpError::Kind::Stopped)
+                failure = error.message();
+        }
+        file.close();
+    }
+
+    if (!failure.isEmpty()) {
+        // The job can be started again; its row says why this run failed.
+        report([failure](TItem& job) {
+            job.status = kStatusReady;
+            job.progressText = QStringLiteral("Failed");
+            job.rowNote = failure;
+        });
+        return false;
+    }
+    if (Terminated()) {
+        report([](TItem& job) {
+            job.status = kStatusReady;
+            job.progressText = kZeroPercent;
+        });
+        return false;
+    }
+    return true;
+}
+
+void TDownloadThread::TransferWork(qint64 count)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastPost_ < kRowUpdateInterval) {
+        unposted_ = count;
+        return;
+    }
+    lastPost_ = now;
+    postProgress(count);
+}
+
+void TDownloadThread::postProgress(qint64 count)
+{
+    unposted_ = -1;
+    const qint64 totalSize = total_size;
+    if (setup_.size == -1) {
+        report([count](TItem& job) { countUp(job, count); });
+    } else if (totalSize > 500) {
+        report([text = percentOf(count, totalSize)](TItem& job) { job.progressText = text; });
+    }
+}
+
+}  // namespace lumetta

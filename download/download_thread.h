@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QThread>
+#include <atomic>
+#include <chrono>
+#include <memory>
+
+#include "download/http_options.h"
+
+namespace lumetta {
+
+class DownloadTarget;
+class RunningWorkers;
+class UiPort;
+struct TItem;
+
+// The user agent of stream downloads.
+inline const QString kDownloadUserAgent = QStringLiteral("Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1)");
+
+// Carries out one started job: the stream into the save folder under a
+// temporary name, with the progress in the job's row, then the finishing
+// step (conversion, final names), then the job marked done or stopped.
+// It holds no reference to the job: every change goes to the UI thread with
+// the download's key (the job's thread_id).
+class TDownloadThread : public QThread {
+    Q_OBJECT
+public:
+    struct Setup {
+        uint32_t threadId = 0;
+        QString url;
+        int64_t size = 0;  // probed when the job was added; -1: no length announced
+        QString saveto;
+        QString filename;  // the file's base name
+        int format = 0;
+        int32_t server = 0;
+        QString converter;
+        HttpOptions http;  // proxy and time-outs included
+        // The pause before the renames; tests shorten it.
+        int pauseBeforeRenamesMs = 500;
+    };
+
+    TDownloadThread(Setup setup, std::shared_ptr<UiPort> port, DownloadTarget* target,
+                    RunningWorkers& workers);
+
+    // Stop: the transfer or the conversion ends within a second.
+    void requestStop();
+
+protected:
+    void run() override;
+
+private:
+    void Execute();
+    bool transfer();
+    void TransferWorkBegin(qint64 count) { total_size = count; }
+    void TransferWork(qint64 count);
+    void postProgress(qint64 count);
+    void report(std::function<void(TItem&)> change);
+    bool Terminated() const { return stop_.load(); }
+
+    Setup setup_;
+    std::shared_ptr<UiPort> port_;
+    DownloadTarget* target_;
+    RunningWorkers& workers_;
+    std::atomic<bool> stop_{false};
+
+    qint64 total_size = 0;
+    QString filenamet;
+    // Work events are folded into at most one row update per interval.
+    std::chrono::steady_clock::time_point lastPost_{};
+    qint64 unposted_ = -1;
+};
+
+}  // namespace lumetta
