@@ -115,6 +115,9 @@ public:
     void HQCheckBoxClick();
     void AutoCheckBoxClick();
 
+    // The save folder box's text changes as when a folder is chosen in its dialog.
+    void chooseSaveFolder(const QString& folder) { setSaveFolderText(folder); }
+
     // Adds the newest job's row, selects it and gives the list the focus.
     void add_row();
     int selectedRow() const;

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -37,8 +38,14 @@ void T_mainForm::connectOptionControls()
 
 bool T_mainForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == LinkAdvLUEdit && event->type() == QEvent::FocusIn)
-        LinkAdvLUEditEnter();
+    // Entering the box from another control empties it; the window getting
+    // the focus back (which may just have put a link from the clipboard
+    // there) does not.
+    if (watched == LinkAdvLUEdit && event->type() == QEvent::FocusIn) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            LinkAdvLUEditEnter();
+    }
     if (watched == LinkAdvLUEdit && event->type() == QEvent::KeyPress)
         LinkAdvLUEditKeyDown(static_cast<QKeyEvent*>(event));
     return QWidget::eventFilter(watched, event);
