@@ -1,5 +1,6 @@
 #include "download/curl_request.h"
 
+#include <algorithm>
 #include <sys/socket.h>
 
 #include "download/http_error.h"
@@ -118,7 +119,8 @@ void CurlRequest::configure(const QString& url)
     applyTrustStore();
     set(CURLOPT_CONNECTTIMEOUT_MS, long(options_.connectTimeout.count()));
     set(CURLOPT_LOW_SPEED_LIMIT, kStallBytesPerSecond);
-    set(CURLOPT_LOW_SPEED_TIME, long(options_.stallTime.count()));
+    // 0 would switch the check off, and a stalled server would hang the call.
+    set(CURLOPT_LOW_SPEED_TIME, std::max(1L, long(options_.stallTime.count())));
     set(CURLOPT_OPENSOCKETFUNCTION, openSocket);
     set(CURLOPT_HEADERFUNCTION, headerCallback);
     set(CURLOPT_HEADERDATA, this);

@@ -35,7 +35,9 @@ struct HttpOptions {
     // http_proxy/https_proxy say in the environment.
     ProxySettings proxy;
     std::chrono::milliseconds connectTimeout = http::kConnectTimeout;
-    // Whole seconds: libcurl's stall check counts in seconds.
+    // Whole seconds, at least 1: libcurl's stall check counts in seconds and
+    // averages over a few of them, so a stall ends a request a few seconds
+    // after this time.
     std::chrono::seconds stallTime = http::kStallTime;
     // http::getText only.
     qint64 maxPageBytes = http::kMaxPageBytes;
