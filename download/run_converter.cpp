@@ -53,7 +53,7 @@ ConverterOutcome RunConverter(const QString& program, const QStringList& argumen
 
     converter.start();
     if (!converter.waitForStarted(-1)) {
-        outcome.failure = converter.errorString();
+        outcome.failure = QStringLiteral("The converter could not be started (%1).").arg(converter.errorString());
         return outcome;
     }
     outcome.started = true;

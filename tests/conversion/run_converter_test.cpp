@@ -155,7 +155,8 @@ TEST_F(RunConverterTest, AConverterThatCannotStartSaysWhy)
             = RunConverter(converter, {u"-y"_s, output()}, [] { return false; }, [](int64_t) {});
         EXPECT_FALSE(outcome.started) << name.toStdString();
         EXPECT_FALSE(outcome.succeeded) << name.toStdString();
-        EXPECT_FALSE(outcome.failure.isEmpty()) << name.toStdString();
+        EXPECT_TRUE(outcome.failure.startsWith(u"The converter could not be started ("_s))
+            << outcome.failure.toStdString();
     }
 }
 
