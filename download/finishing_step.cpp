@@ -6,6 +6,7 @@
 #include "download/conversion.h"
 #include "download/file_naming.h"
 #include "download/final_names.h"
+#include "download/output_formats.h"
 #include "download/rename_no_replace.h"
 #include "download/run_converter.h"
 
@@ -49,10 +50,14 @@ QString converterMissingMessage()
 FinishingResult finishDownload(const FinishingJob& job, const FinishingHooks& hooks)
 {
     FinishingResult result;
-    if (!QFileInfo(job.converter).isExecutable()) {
+    // Only a converter that is not there counts as missing; one that is there
+    // but cannot be started fails like a conversion that goes wrong.
+    if (!QFileInfo(job.converter).isFile()) {
         result.filename = nameFiles(job, hooks, false);
-        if (job.format != 0)
-            hooks.tell(converterMissingMessage());
+        if (job.format != kFormatFlv) {
+            result.failure = converterMissingMessage();
+            hooks.tell(result.failure);
+        }
         return result;
     }
     if (hooks.stopped()) {

@@ -31,7 +31,9 @@ struct FinishingHooks {
 struct FinishingResult {
     QString filename;        // what Play and Browse open afterwards
     bool stopped = false;
-    QString failure;         // the conversion failed: why
+    // Why the file is not in the chosen format: the conversion failed, or
+    // the converter is missing (then also told).
+    QString failure;
 };
 
 // Runs in the download's worker thread.

@@ -1,11 +1,13 @@
 #include "download/progress_fields.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 #include <QStringList>
 #include <cmath>
 #include <limits>
 #include <optional>
+
+#include "download/explode.h"
+#include "download/time_text.h"
 
 namespace lumetta {
 
@@ -13,6 +15,7 @@ namespace {
 
 constexpr int kSecondsPerHour = 3600;
 constexpr int kSecondsPerMinute = 60;
+const QString kFieldSeparator = QStringLiteral(":");
 
 // The converter writes "." as its decimal separator whatever the user's locale.
 std::optional<double> readNumber(const QString& text)
@@ -32,27 +35,11 @@ uint32_t roundedSeconds(double seconds)
     return static_cast<uint32_t>(rounded);
 }
 
-// hh:mm or hh:mm:ss with an optional fraction of a second, within one day.
-std::optional<double> timeOfDaySeconds(const QString& text)
-{
-    // Not static: download threads read progress at the same time.
-    const QRegularExpression clock(QStringLiteral("^([0-9]+):([0-9]+)(?::([0-9]+(?:\\.[0-9]*)?))?$"));
-    const QRegularExpressionMatch match = clock.match(text);
-    if (!match.hasMatch())
-        return std::nullopt;
-    const double hours = match.captured(1).toDouble();
-    const double minutes = match.captured(2).toDouble();
-    const double seconds = match.hasCaptured(3) ? QLocale::c().toDouble(match.captured(3)) : 0.0;
-    if (hours >= 24 || minutes >= 60 || seconds >= 60)
-        return std::nullopt;
-    return hours * kSecondsPerHour + minutes * kSecondsPerMinute + seconds;
-}
-
 }  // namespace
 
 uint32_t durationSeconds(const QString& field)
 {
-    const QStringList pieces = field.split(u':');
+    const QStringList pieces = explode(kFieldSeparator, field, 0);
     if (pieces.size() < 3)
         return 0;
     const std::optional<double> hours = readNumber(pieces[0]);
@@ -65,11 +52,11 @@ uint32_t durationSeconds(const QString& field)
 
 uint32_t positionSeconds(const QString& clock)
 {
-    const QString text = clock.trimmed();
-    if (text.isEmpty())
+    try {
+        return roundedSeconds(TimeToSec(clock));
+    } catch (const TimeConversionError&) {
         return 0;
-    const std::optional<double> seconds = timeOfDaySeconds(text);
-    return seconds ? roundedSeconds(*seconds) : 0;
+    }
 }
 
 }  // namespace lumetta

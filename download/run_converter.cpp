@@ -14,11 +14,24 @@ namespace {
 
 constexpr int kStopCheckMs = 200;
 
-void reportProgress(const std::optional<int64_t>& value, const std::function<void(int64_t)>& percent)
-{
-    if (value)
-        percent(*value);
-}
+// Hands on a percentage only when it differs from the last one handed on:
+// ffmpeg repeats its figures, and each one costs the row an update.
+class PercentReporter {
+public:
+    explicit PercentReporter(const std::function<void(int64_t)>& percent) : percent_(percent) {}
+
+    void operator()(const std::optional<int64_t>& value)
+    {
+        if (!value || *value == last_)
+            return;
+        last_ = *value;
+        percent_(last_);
+    }
+
+private:
+    const std::function<void(int64_t)>& percent_;
+    int64_t last_ = -1;  // none yet: a percentage is never negative
+};
 
 }  // namespace
 
@@ -40,12 +53,13 @@ ConverterOutcome RunConverter(const QString& program, const QStringList& argumen
 
     converter.start();
     if (!converter.waitForStarted(-1)) {
-        outcome.failure = converter.errorString();
+        outcome.failure = QStringLiteral("The converter could not be started (%1).").arg(converter.errorString());
         return outcome;
     }
     outcome.started = true;
 
     ConverterProgress progress;
+    PercentReporter reportProgress(percent);
     while (converter.state() != QProcess::NotRunning) {
         if (stopped()) {
             converter.kill();
@@ -54,10 +68,10 @@ ConverterOutcome RunConverter(const QString& program, const QStringList& argumen
             return outcome;
         }
         if (converter.waitForReadyRead(kStopCheckMs) || converter.bytesAvailable() > 0)
-            reportProgress(progress.feed(converter.readAllStandardError()), percent);
+            reportProgress(progress.feed(converter.readAllStandardError()));
     }
-    reportProgress(progress.feed(converter.readAllStandardError()), percent);
-    reportProgress(progress.finish(), percent);
+    reportProgress(progress.feed(converter.readAllStandardError()));
+    reportProgress(progress.finish());
 
     outcome.succeeded = converter.exitStatus() == QProcess::NormalExit && converter.exitCode() == 0;
     if (!outcome.succeeded) {

@@ -1,5 +1,6 @@
 #include "media_tools.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,7 +20,7 @@ constexpr int kRunTimeoutMs = 120'000;
 
 QString builtConverter()
 {
-    return converterPath(QStringLiteral(LUMETTA_PROGRAM_FOLDER));
+    return converterPath(QCoreApplication::applicationDirPath());
 }
 
 ProgramRun runProgram(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,

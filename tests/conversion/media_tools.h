@@ -8,7 +8,8 @@
 
 namespace lumetta::test {
 
-// The built converter, beside the program in the build tree.
+// The built converter, beside the test as beside the program: the build
+// puts every executable in one folder.
 QString builtConverter();
 
 struct ProgramRun {
