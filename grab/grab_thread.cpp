@@ -17,9 +17,17 @@ QString pageCookieLine()
         + QStringLiteral("; path=/; expires=Tue, 15-Jan-2020 04:09:40 GMT");
 }
 
+QString pageAddress(const QString& link)
+{
+    const QLatin1String plain("http://");
+    if (!link.startsWith(plain, Qt::CaseInsensitive))
+        return link;
+    return QStringLiteral("https://") + link.mid(plain.size());
+}
+
 TLumettaGrabThread::TLumettaGrabThread(Setup setup, std::shared_ptr<UiPort> port, GrabTarget* target,
                                        RunningWorkers& workers)
-    : setup_(std::move(setup)), port_(std::move(port)), target_(target), workers_(workers)
+    : setup_(std::move(setup)), port_(std::move(port)), target_(target), ticket_(workers)
 {
     setup_.http.stop = &stop_;
 }
@@ -32,7 +40,6 @@ void TLumettaGrabThread::requestStop()
 
 void TLumettaGrabThread::run()
 {
-    const RunningWorkers::Ticket ticket(workers_);
     Execute();
 }
 
@@ -65,7 +72,7 @@ void TLumettaGrabThread::Execute()
 
     QString page;
     try {
-        page = http::getText(link, pageOptions);
+        page = http::getText(pageAddress(link), pageOptions);
         if (!stopped()) {
             const PageValues values = cutPageValues(page);
             report([values](TItem& job) {
@@ -78,6 +85,9 @@ void TLumettaGrabThread::Execute()
         report([](TItem& job) { job.title.clear(); });
         if (error.kind() != HttpError::Kind::Stopped)
             showError(error.message() + QStringLiteral("\r\nError2"));
+    } catch (const std::exception& error) {
+        report([](TItem& job) { job.title.clear(); });
+        showError(QString::fromLocal8Bit(error.what()) + QStringLiteral("\r\nError2"));
     }
 
     if (!stopped()) {
@@ -89,6 +99,8 @@ void TLumettaGrabThread::Execute()
         } catch (const HttpError& error) {
             if (error.kind() != HttpError::Kind::Stopped)
                 showError(error.message() + QStringLiteral("\r\nError3 ") + address);
+        } catch (const std::exception& error) {
+            showError(QString::fromLocal8Bit(error.what()) + QStringLiteral("\r\nError3 ") + address);
         }
         report([size](TItem& job) { job.size = size; });
     }

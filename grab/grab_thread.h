@@ -5,11 +5,11 @@
 #include <memory>
 
 #include "download/http_options.h"
+#include "jobs/running_workers.h"
 
 namespace lumetta {
 
 class GrabTarget;
-class RunningWorkers;
 class UiPort;
 
 // The primary site's user agent for video pages.
@@ -17,6 +17,11 @@ inline const QString kPageUserAgent =
     QStringLiteral("Mozilla/5.0 (Windows NT 6.1; WOW64; rv:19.0) Gecko/20100101 Firefox/19.0");
 // The raw cookie line every page request carries, sent as written.
 QString pageCookieLine();
+// The address the page is requested from: the link, over https when it says
+// http. The site answers plain http with a redirect to its https page, and
+// libcurl keeps a raw cookie line to the first host and port, so the cookie
+// would not reach the page.
+QString pageAddress(const QString& link);
 
 // Turns a freshly added link of the primary site into a filled job: fetches
 // the page, cuts the title, the like percentage and the view count out of
@@ -51,7 +56,10 @@ private:
     Setup setup_;
     std::shared_ptr<UiPort> port_;
     GrabTarget* target_;
-    RunningWorkers& workers_;
+    // A grab counts as running until its object is gone (it deletes itself
+    // once finished), so that whoever waits for the count to reach 0 knows
+    // that nothing of it is left.
+    RunningWorkers::Ticket ticket_;
     std::atomic<bool> stop_{false};
 };
 
