@@ -110,13 +110,24 @@ protected:
     {
         // No worker may outlive the windows it reports to.
         if (windows_) {
-            EXPECT_TRUE(waitUntil([this] { return form().workers().running() == 0; }));
+            EXPECT_TRUE(waitUntil([this] { return workersDone(); }));
         }
         windows_.reset();
         MainFormTest::TearDown();
     }
 
     T_mainForm& form() { return *windows_->_mainForm; }
+
+    // No grab or download is left. A download counts itself only once its
+    // thread runs, so a job still marked as downloading means one is coming.
+    bool workersDone()
+    {
+        for (int i = 0; i < form().items().count(); ++i) {
+            if (form().items().at(i).status == kStatusDownloading)
+                return false;
+        }
+        return form().workers().running() == 0;
+    }
 
     // The page at `path` and the streams it offers, each of `streamSize` bytes.
     void serveVideo(const QByteArray& path, const VideoPage& page = {}, qint64 streamSize = 4096)

@@ -49,7 +49,7 @@ TEST_F(AddStopTest, StopDuringThePageRequestEndsTheFlowWithoutARow)
     EXPECT_TRUE(form.AddAdvToolButton->isEnabled());
 
     // Whatever the grab still does on its way out changes nothing.
-    ASSERT_TRUE(waitUntil([&] { return form.workers().running() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return workersDone(); }));
     EXPECT_EQ(form.items().count(), 0);
     EXPECT_TRUE(boxes_.shown.isEmpty()) << boxes_.texts().join(u'|').toStdString();
     // The stop ended the request under way; no probe followed.
@@ -107,7 +107,7 @@ TEST_F(AddStopTest, StopDuringTheProbeKeepsTheJobWithItsTitle)
     EXPECT_EQ(job.size, 0);
     EXPECT_EQ(job.status, kStatusReady);
     EXPECT_EQ(cell(0, JobList::kSize), QStringLiteral("0 b"));
-    ASSERT_TRUE(waitUntil([&] { return form.workers().running() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return workersDone(); }));
     EXPECT_EQ(form.items().at(0).size, 0);
     EXPECT_TRUE(boxes_.shown.isEmpty()) << boxes_.texts().join(u'|').toStdString();
 }

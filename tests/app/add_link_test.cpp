@@ -434,10 +434,11 @@ TEST_F(AddLinkTest, WithAutostartTheNewRowIsDownloadingWhenAddReturns)
         page.stream720 = c.stream;
         serveVideo("/" + QByteArray::number(++n), page, 64 * 1024);
     }
+    storeValues({{"format", "0"}, {"auto", "1"}, {"path", folder.path().toUtf8().constData()}});
     T_mainForm& form = start();
-    form.AviAdvComboBox->setCurrentIndex(kFormatFlv);
-    form.SaveAdvDirectoryEdit->setText(folder.path());
-    form.AutoCheckBox->setChecked(true);
+    ASSERT_EQ(form.AviAdvComboBox->currentIndex(), kFormatFlv);
+    ASSERT_TRUE(form.AutoCheckBox->isChecked());
+    ASSERT_EQ(form.SaveAdvDirectoryEdit->text(), folder.path());
 
     n = 0;
     for (const auto& c : cases) {
@@ -450,7 +451,7 @@ TEST_F(AddLinkTest, WithAutostartTheNewRowIsDownloadingWhenAddReturns)
         EXPECT_FALSE(form.StartAdvToolButton->isEnabled());
     }
 
-    ASSERT_TRUE(waitUntil([&] { return form.workers().running() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return workersDone(); }));
     for (const auto& c : cases) {
         const QByteArray target = c.stream + "?id=73055&start=0";
         int fetched = 0;
