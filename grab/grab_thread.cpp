@@ -3,27 +3,13 @@
 #include "download/http_client.h"
 #include "grab/grab_target.h"
 #include "grab/page_cutter.h"
-#include "intake/sites.h"
+#include "grab/page_request.h"
 #include "intake/ascii_text.h"
 #include "jobs/running_workers.h"
 #include "jobs/titem.h"
 #include "jobs/ui_port.h"
 
 namespace lumetta {
-
-QString pageCookieLine()
-{
-    return QStringLiteral("Cookie: pp=1; domain=.") + sites::domain::kLumetta
-        + QStringLiteral("; path=/; expires=Tue, 15-Jan-2020 04:09:40 GMT");
-}
-
-QString pageAddress(const QString& link)
-{
-    const QLatin1String plain("http://");
-    if (!link.startsWith(plain, Qt::CaseInsensitive))
-        return link;
-    return QStringLiteral("https://") + link.mid(plain.size());
-}
 
 TLumettaGrabThread::TLumettaGrabThread(Setup setup, std::shared_ptr<UiPort> port, GrabTarget* target,
                                        RunningWorkers& workers)
@@ -66,9 +52,7 @@ void TLumettaGrabThread::Execute()
         job.link = link;
     });
 
-    HttpOptions pageOptions = setup_.http;
-    pageOptions.userAgent = kPageUserAgent;
-    pageOptions.headerLines.append(pageCookieLine());
+    const HttpOptions pageOptions = pageRequestOptions(setup_.http);
 
     QString page;
     try {

@@ -12,17 +12,6 @@ namespace lumetta {
 class GrabTarget;
 class UiPort;
 
-// The primary site's user agent for video pages.
-inline const QString kPageUserAgent =
-    QStringLiteral("Mozilla/5.0 (Windows NT 6.1; WOW64; rv:19.0) Gecko/20100101 Firefox/19.0");
-// The raw cookie line every page request carries, sent as written.
-QString pageCookieLine();
-// The address the page is requested from: the link, over https when it says
-// http. The site answers plain http with a redirect to its https page, and
-// libcurl keeps a raw cookie line to the first host and port, so the cookie
-// would not reach the page.
-QString pageAddress(const QString& link);
-
 // Turns a freshly added link of the primary site into a filled job: fetches
 // the page, cuts the title, the like percentage and the view count out of
 // it, picks the best stream and learns its size without downloading it.

@@ -103,24 +103,56 @@ TEST_F(AddLinkTest, AnHttpLinkIsFetchedOverHttpsWithTheCookieLine)
     EXPECT_TRUE(server_.requests().at(0).headerLines.contains(kCookieLine));
 }
 
-TEST_F(AddLinkTest, AStreamWithoutALengthIsListedAsChunked)
+TEST_F(AddLinkTest, TheProbeDecidesTheSizeColumn)
 {
-    VideoPage page;
-    page.stream480.clear();
-    serveVideo("/73055", page);
     TestResponse chunked = heldBackStream(100000);
     chunked.framing = TestResponse::Framing::Chunked;
-    server_.route(page.stream720, chunked);
+    TestResponse empty = TestResponse::text({}, "video/x-flv");
+    TestResponse gone = TestResponse::text("gone");
+    gone.status = 404;
+    const struct {
+        const char* what;
+        TestResponse stream;  // on /s<n>.flv; a redirect goes to /cdn.flv
+        qint64 size;
+        const char* sizeText;
+        bool failed;
+    } cases[] = {
+        {"no length announced", chunked, -1, "chunked", false},
+        {"redirected elsewhere", TestResponse::redirect("/cdn.flv"), 12345, "12 Kb", false},
+        {"an empty stream", empty, 0, "0 b", false},
+        {"a missing stream", gone, 0, "0 b", true},
+    };
+    server_.route("/cdn.flv", heldBackStream(12345));
+    for (int n = 0; n < int(std::size(cases)); ++n) {
+        VideoPage page;
+        page.stream480.clear();
+        page.stream720 = "/s" + QByteArray::number(n) + ".flv";
+        serveVideo("/" + QByteArray::number(n), page);
+        server_.route(page.stream720, cases[n].stream);
+    }
     T_mainForm& form = start();
 
-    add(QStringLiteral("https://www.lumetta.com/73055"));
-
-    EXPECT_TRUE(boxes_.shown.isEmpty()) << boxes_.texts().join(u'|').toStdString();
-    ASSERT_EQ(form.items().count(), 1);
-    EXPECT_EQ(form.items().at(0).size, -1);
-    EXPECT_EQ(cell(0, JobList::kSize), QStringLiteral("chunked"));
+    for (int n = 0; n < int(std::size(cases)); ++n) {
+        const auto& c = cases[n];
+        SCOPED_TRACE(c.what);
+        boxes_.shown.clear();
+        add(QStringLiteral("https://www.lumetta.com/%1").arg(n));
+        ASSERT_EQ(form.items().count(), n + 1);
+        const TItem& job = form.items().at(n);
+        const QString url = streamUrl("/s" + QByteArray::number(n) + ".flv");
+        EXPECT_EQ(job.url, url);
+        EXPECT_EQ(job.size, c.size);
+        EXPECT_EQ(cell(n, JobList::kSize), QString::fromLatin1(c.sizeText));
+        if (c.failed) {
+            EXPECT_EQ(boxes_.texts(),
+                      QStringList{QStringLiteral("The requested URL returned error: 404\r\nError3 ") + url});
+        } else {
+            EXPECT_TRUE(boxes_.shown.isEmpty()) << boxes_.texts().join(u'|').toStdString();
+        }
+    }
     server_.waitUntilIdle();
-    EXPECT_EQ(server_.bodyBytesSent(page.stream720), 0);
+    EXPECT_EQ(server_.bodyBytesSent("/s0.flv"), 0);
+    EXPECT_EQ(server_.bodyBytesSent("/cdn.flv"), 0);
 }
 
 TEST_F(AddLinkTest, APageOfferingNoStreamKeepsItsRowAndSaysTheProbeFailed)
