@@ -58,15 +58,25 @@ void T_mainForm::AddAdvToolButtonClick()
         return;
     }
 
+    // The list holds still until the new job has its row: the flow pumps
+    // messages while it waits, and a second Add or a Remove coming through
+    // then would change which job is the newest.
+    setGrabbing(true);
     runGrab(link);
+    const bool added = addGrabbedJob();
+    setGrabbing(false);
+    if (added && AutoCheckBox->isChecked())
+        StartAdvToolButtonClick();
+}
 
+bool T_mainForm::addGrabbedJob()
+{
     const int newest = items_.count() - 1;
     if (items_.at(newest).title.isEmpty()) {
         // The grab failed or was stopped before it found a title; it told
         // the user itself.
         items_.remove(newest);
-        enable_buttons();
-        return;
+        return false;
     }
     const QString title = cleanTitle(items_.at(newest).title);
     items_.update(newest, [&](TItem& job) {
@@ -77,8 +87,7 @@ void T_mainForm::AddAdvToolButtonClick()
         job.filename = safeFileName(title);
     });
     add_row();
-    if (AutoCheckBox->isChecked())
-        StartAdvToolButtonClick();
+    return true;
 }
 
 void T_mainForm::runGrab(const QString& link)
@@ -95,7 +104,6 @@ void T_mainForm::runGrab(const QString& link)
 
     items_.update(items_.count() - 1, [](TItem& job) { job.title.clear(); });
     grab_done_ = false;
-    setGrabbing(true);
     grab->start(QThread::LowestPriority);
     QCoreApplication::processEvents();
 
@@ -107,8 +115,12 @@ void T_mainForm::runGrab(const QString& link)
     waitLoop_ = nullptr;
 
     waitForm_->hide();
-    setGrabbing(false);
     QCoreApplication::processEvents();
+}
+
+TLumettaGrabThread* T_mainForm::grab_thread() const
+{
+    return grab_thread_.data();
 }
 
 void T_mainForm::setGrabbing(bool grabbing)
@@ -127,14 +139,16 @@ void T_mainForm::setGrabDone()
 
 void T_mainForm::grabChanged(int grabNumber, const std::function<void(TItem&)>& change)
 {
-    if (!grabbing_ || grabNumber != grabNumber_ || items_.isEmpty())
+    // Once the wait is over the job is the flow's: what a stopped grab
+    // reports later reaches neither it nor a later job.
+    if (grab_done_ || grabNumber != grabNumber_ || items_.isEmpty())
         return;
     items_.update(items_.count() - 1, change);
 }
 
 void T_mainForm::grabFinished(int grabNumber)
 {
-    if (grabbing_ && grabNumber == grabNumber_)
+    if (!grab_done_ && grabNumber == grabNumber_)
         setGrabDone();
 }
 
@@ -145,9 +159,14 @@ void T_mainForm::showGrabError(const QString& text)
 
 void T_mainForm::waitWindowStopped()
 {
-    setGrabDone();
+    if (grab_done_)
+        return;
     if (grab_thread_ && grab_thread_->isRunning())
         grab_thread_->requestStop();
+    // What the grab reported before Stop is queued already (a grab that
+    // ended during Stop's pause has reported everything): the wait ends
+    // behind those reports, so the flow goes on with all of them.
+    port_->post([this, number = grabNumber_] { grabFinished(number); });
 }
 
 void T_mainForm::LinkAdvLUEditKeyDown(QKeyEvent* event)

@@ -92,6 +92,8 @@ public:
     void AddAdvToolButtonClick();
     bool recognise_link();
     bool isGrabbing() const { return grabbing_; }
+    // The newest grab's thread for as long as it exists.
+    TLumettaGrabThread* grab_thread() const;
 
     // The commands on the selected row and the maker's pages.
     void StartAdvToolButtonClick();
@@ -145,6 +147,7 @@ private:
 
     // The add-link flow's grab.
     void runGrab(const QString& link);
+    bool addGrabbedJob();
     void setGrabbing(bool grabbing);
     void setGrabDone();
     void waitWindowStopped();

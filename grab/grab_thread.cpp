@@ -3,7 +3,7 @@
 #include "download/http_client.h"
 #include "grab/grab_target.h"
 #include "grab/page_cutter.h"
-#include "intake/sites.h"
+#include "grab/page_request.h"
 #include "intake/ascii_text.h"
 #include "jobs/running_workers.h"
 #include "jobs/titem.h"
@@ -11,15 +11,9 @@
 
 namespace lumetta {
 
-QString pageCookieLine()
-{
-    return QStringLiteral("Cookie: pp=1; domain=.") + sites::domain::kLumetta
-        + QStringLiteral("; path=/; expires=Tue, 15-Jan-2020 04:09:40 GMT");
-}
-
 TLumettaGrabThread::TLumettaGrabThread(Setup setup, std::shared_ptr<UiPort> port, GrabTarget* target,
                                        RunningWorkers& workers)
-    : setup_(std::move(setup)), port_(std::move(port)), target_(target), workers_(workers)
+    : setup_(std::move(setup)), port_(std::move(port)), target_(target), ticket_(workers)
 {
     setup_.http.stop = &stop_;
 }
@@ -32,7 +26,6 @@ void TLumettaGrabThread::requestStop()
 
 void TLumettaGrabThread::run()
 {
-    const RunningWorkers::Ticket ticket(workers_);
     Execute();
 }
 
@@ -59,13 +52,11 @@ void TLumettaGrabThread::Execute()
         job.link = link;
     });
 
-    HttpOptions pageOptions = setup_.http;
-    pageOptions.userAgent = kPageUserAgent;
-    pageOptions.headerLines.append(pageCookieLine());
+    const HttpOptions pageOptions = pageRequestOptions(setup_.http);
 
     QString page;
     try {
-        page = http::getText(link, pageOptions);
+        page = http::getText(pageAddress(link), pageOptions);
         if (!stopped()) {
             const PageValues values = cutPageValues(page);
             report([values](TItem& job) {
@@ -78,6 +69,9 @@ void TLumettaGrabThread::Execute()
         report([](TItem& job) { job.title.clear(); });
         if (error.kind() != HttpError::Kind::Stopped)
             showError(error.message() + QStringLiteral("\r\nError2"));
+    } catch (const std::exception& error) {
+        report([](TItem& job) { job.title.clear(); });
+        showError(QString::fromLocal8Bit(error.what()) + QStringLiteral("\r\nError2"));
     }
 
     if (!stopped()) {
@@ -89,6 +83,8 @@ void TLumettaGrabThread::Execute()
         } catch (const HttpError& error) {
             if (error.kind() != HttpError::Kind::Stopped)
                 showError(error.message() + QStringLiteral("\r\nError3 ") + address);
+        } catch (const std::exception& error) {
+            showError(QString::fromLocal8Bit(error.what()) + QStringLiteral("\r\nError3 ") + address);
         }
         report([size](TItem& job) { job.size = size; });
     }

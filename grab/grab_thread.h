@@ -5,18 +5,12 @@
 #include <memory>
 
 #include "download/http_options.h"
+#include "jobs/running_workers.h"
 
 namespace lumetta {
 
 class GrabTarget;
-class RunningWorkers;
 class UiPort;
-
-// The primary site's user agent for video pages.
-inline const QString kPageUserAgent =
-    QStringLiteral("Mozilla/5.0 (Windows NT 6.1; WOW64; rv:19.0) Gecko/20100101 Firefox/19.0");
-// The raw cookie line every page request carries, sent as written.
-QString pageCookieLine();
 
 // Turns a freshly added link of the primary site into a filled job: fetches
 // the page, cuts the title, the like percentage and the view count out of
@@ -51,7 +45,10 @@ private:
     Setup setup_;
     std::shared_ptr<UiPort> port_;
     GrabTarget* target_;
-    RunningWorkers& workers_;
+    // A grab counts as running until its object is gone (it deletes itself
+    // once finished), so that whoever waits for the count to reach 0 knows
+    // that nothing of it is left.
+    RunningWorkers::Ticket ticket_;
     std::atomic<bool> stop_{false};
 };
 
