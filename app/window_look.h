@@ -4,8 +4,7 @@
 #include <QFont>
 #include <QIcon>
 #include <QStyle>
-
-class QWidget;
+#include <QWidget>
 
 namespace lumetta::look {
 
@@ -22,6 +21,17 @@ QFont tahoma(int points, bool bold = false);
 
 // The desktop theme's icon, or Qt's own standard one.
 QIcon icon(const char* themeName, QStyle::StandardPixmap fallback);
+
+// A control of class W at a fixed place in `parent`, named for tests and
+// style sheets.
+template <typename W>
+W* place(QWidget* parent, const char* name, int left, int top, int width, int height)
+{
+    auto* widget = new W(parent);
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
 
 void setTextColour(QWidget* widget, const QColor& colour);
 void setBackground(QWidget* widget, const QColor& colour);

@@ -17,14 +17,7 @@ namespace lumetta {
 
 namespace {
 
-template <typename W>
-W* place(QWidget* parent, const char* name, int left, int top, int width, int height)
-{
-    auto* widget = new W(parent);
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setGeometry(left, top, width, height);
-    return widget;
-}
+using look::place;
 
 QLabel* caption(QWidget* parent, const char* name, int left, int top, int width)
 {
