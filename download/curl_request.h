@@ -29,6 +29,9 @@ public:
     // Each piece of the final response's body. May throw HttpError; the
     // transfer then ends and perform() throws it.
     std::function<void(const char* data, size_t size)> onBody;
+    // libcurl's progress meter: often while data flows, about once a second
+    // while none does. Must not throw.
+    std::function<void()> onTick;
 
     // Runs the transfer; throws HttpError unless it ended well.
     void perform();

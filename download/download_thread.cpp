@@ -145,6 +145,7 @@ bool TDownloadThread::transfer()
         http::DownloadProgress progress;
         progress.workBegin = [this](qint64 count) { TransferWorkBegin(count); };
         progress.work = [this](qint64 count) { TransferWork(count); };
+        progress.tick = [this] { catchUp(); };
         try {
             http::download(setup_.url, options, sink, progress);
             if (unposted_ >= 0)
@@ -184,6 +185,14 @@ void TDownloadThread::TransferWork(qint64 count)
     }
     lastPost_ = now;
     postProgress(count);
+}
+
+void TDownloadThread::catchUp()
+{
+    // The last figures before a pause of the server would otherwise wait
+    // for its next byte.
+    if (unposted_ >= 0 && std::chrono::steady_clock::now() - lastPost_ >= kRowUpdateInterval)
+        TransferWork(unposted_);
 }
 
 void TDownloadThread::postProgress(qint64 count)

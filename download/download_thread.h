@@ -53,6 +53,7 @@ private:
     bool transfer();
     void TransferWorkBegin(qint64 count) { total_size = count; }
     void TransferWork(qint64 count);
+    void catchUp();
     void postProgress(qint64 count);
     void report(std::function<void(TItem&)> change);
     bool Terminated() const { return stop_.load(); }

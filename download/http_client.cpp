@@ -61,6 +61,8 @@ DownloadResult download(const QString& url, const HttpOptions& options, Download
         if (progress.work)
             progress.work(result.received);
     };
+    if (progress.tick)
+        request.onTick = progress.tick;
     request.perform();
     return result;
 }

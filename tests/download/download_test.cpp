@@ -24,7 +24,8 @@ struct ProgressLog {
                 [this](qint64 received) {
                     workBeforeBegin = workBeforeBegin || begins.isEmpty();
                     works.append(received);
-                }};
+                },
+                {}};
     }
 };
 
