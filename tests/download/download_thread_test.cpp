@@ -397,5 +397,38 @@ TEST_F(DownloadThreadTest, StopEndsAStalledTransferAndKeepsThePartialFile)
     EXPECT_TRUE(run.saved(files.first()) == patternBytes(0, kBefore));
 }
 
+// With the converter beside the program, a download waits a moment before
+// its files take their final names; a Stop then still names them, and the
+// job keeps its base name for the next Start.
+TEST_F(DownloadThreadTest, StopBeforeTheRenamesKeepsTheJobsBaseName)
+{
+    TestResponse video;
+    video.generatedSize = 100'000;
+    server_.route("/video", video);
+    DownloadRun run;
+    QFile converter(run.setup({}, 0).converter);
+    ASSERT_TRUE(converter.open(QIODevice::WriteOnly));
+    converter.write("#!/bin/sh\nexit 0\n");
+    converter.close();
+    ASSERT_TRUE(converter.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    TDownloadThread::Setup setup = run.setup(server_.url("/video"), 100'000);
+    setup.pauseBeforeRenamesMs = 30'000;
+    run.target.job.filename = setup.filename;
+    run.start(std::move(setup));
+    // The transfer's "100%", then the finishing step's "0%".
+    const QStringList finishing{QStringLiteral("100%"), QStringLiteral("0%")};
+    const QStringList& shown = run.target.progressShown;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.mid(shown.size() - 2) == finishing; }, kRunTimeoutMs))
+        << shown.join(u' ').toStdString();
+
+    run.stop();
+    ASSERT_TRUE(run.waitUntilEnded(5000));
+
+    EXPECT_EQ(run.target.job.status, kStatusReady);
+    EXPECT_EQ(run.target.job.progressText, QStringLiteral("0%"));
+    EXPECT_EQ(run.target.job.filename, QStringLiteral("My Video"));
+    EXPECT_EQ(run.savedFiles(), QStringList{QStringLiteral("My Video.flv")});
+}
+
 }  // namespace
 }  // namespace lumetta::test
