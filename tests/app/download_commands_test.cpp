@@ -120,8 +120,10 @@ TEST_F(DownloadCommandsTest, StopEndsTheTransferAndStartDownloadsAnew)
     start();
     const int row = addJob(QStringLiteral("Clip"), server_.url("/video.flv"), kSize);
     form().StartAdvToolButtonClick();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server_.bodyBytesSent("/video.flv") >= kBefore; },
-                                kDownloadTimeoutMs));
+    // Everything before the pause is in the file once the row shows it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form().items().at(row).progressText == u"25%"; },
+                                kDownloadTimeoutMs))
+        << form().items().at(row).progressText.toStdString();
 
     const auto stoppedAt = std::chrono::steady_clock::now();
     form().StopAdvToolButtonClick();
