@@ -180,8 +180,10 @@ double median(std::vector<double> values)
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+// Medians, and the best run: load from elsewhere only ever slows a run down,
+// so on a shared machine the best runs are the fairer comparison.
 struct Summary {
-    double mibPerSecond, cpuPerGiB, peakMB, growthMB;
+    double mibPerSecond, cpuPerGiB, bestMibPerSecond, leastCpuPerGiB, peakMB, growthMB;
 };
 
 Summary summarise(const std::vector<Run>& runs, qint64 size)
@@ -193,7 +195,11 @@ Summary summarise(const std::vector<Run>& runs, qint64 size)
         peaks.push_back(run.peakMB);
         growths.push_back(run.growthMB);
     }
-    return {median(speeds), median(cpu), *std::max_element(peaks.begin(), peaks.end()),
+    return {median(speeds),
+            median(cpu),
+            *std::max_element(speeds.begin(), speeds.end()),
+            *std::min_element(cpu.begin(), cpu.end()),
+            *std::max_element(peaks.begin(), peaks.end()),
             *std::max_element(growths.begin(), growths.end())};
 }
 
@@ -251,15 +257,17 @@ int main(int argc, char** argv)
 
     const Summary e = summarise(engine, size);
     const Summary c = summarise(curl, size);
-    std::printf("\nmedians          throughput     CPU s/GiB   peak MB\n");
-    std::printf("  engine     %9.1f MiB/s   %9.2f   %7.1f  (grew at most %.1f MB during a run)\n", e.mibPerSecond,
-                e.cpuPerGiB, e.peakMB, e.growthMB);
-    std::printf("  curl       %9.1f MiB/s   %9.2f   %7.1f\n", c.mibPerSecond, c.cpuPerGiB, c.peakMB);
+    std::printf("\n            median MiB/s  median CPU s/GiB   best MiB/s  least CPU s/GiB   peak MB\n");
+    std::printf("  engine    %12.1f  %16.2f  %11.1f  %15.2f  %8.1f  (grew at most %.1f MB during a run)\n",
+                e.mibPerSecond, e.cpuPerGiB, e.bestMibPerSecond, e.leastCpuPerGiB, e.peakMB, e.growthMB);
+    std::printf("  curl      %12.1f  %16.2f  %11.1f  %15.2f  %8.1f\n", c.mibPerSecond, c.cpuPerGiB,
+                c.bestMibPerSecond, c.leastCpuPerGiB, c.peakMB);
     const double speedRatio = e.mibPerSecond / c.mibPerSecond;
-    std::printf("engine / curl:   throughput %.3f (target >= %.2f: %s), CPU %.3f, peak memory growth %.1f MB "
-                "(target < %.0f MB: %s)\n",
-                speedRatio, kTargetThroughputRatio, speedRatio >= kTargetThroughputRatio ? "met" : "MISSED",
-                e.cpuPerGiB / c.cpuPerGiB, e.growthMB, kTargetGrowthMB,
-                e.growthMB < kTargetGrowthMB ? "met" : "MISSED");
+    std::printf("engine / curl: throughput %.3f (best runs %.3f; target >= %.2f: %s), CPU %.3f (least %.3f)\n",
+                speedRatio, e.bestMibPerSecond / c.bestMibPerSecond, kTargetThroughputRatio,
+                speedRatio >= kTargetThroughputRatio ? "met" : "MISSED", e.cpuPerGiB / c.cpuPerGiB,
+                e.leastCpuPerGiB / c.leastCpuPerGiB);
+    std::printf("engine memory growth for the download: %.1f MB (target < %.0f MB: %s)\n", e.growthMB,
+                kTargetGrowthMB, e.growthMB < kTargetGrowthMB ? "met" : "MISSED");
     return 0;
 }
