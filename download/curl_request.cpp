@@ -172,6 +172,11 @@ void CurlRequest::applyProxy()
     }
 }
 
+void CurlRequest::setReceiveBuffer(long bytes)
+{
+    set(CURLOPT_BUFFERSIZE, bytes);
+}
+
 bool CurlRequest::stopRequested()
 {
     if (options_.stop != nullptr && options_.stop->load(std::memory_order_relaxed))

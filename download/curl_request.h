@@ -33,6 +33,10 @@ public:
     // while none does. Must not throw.
     std::function<void()> onTick;
 
+    // libcurl's receive buffer: each read from the connection, and each
+    // piece handed to onBody, is at most this large.
+    void setReceiveBuffer(long bytes);
+
     // Runs the transfer; throws HttpError unless it ended well.
     void perform();
 
