@@ -30,7 +30,7 @@ public:
     // transfer then ends and perform() throws it.
     std::function<void(const char* data, size_t size)> onBody;
     // libcurl's progress meter: often while data flows, about once a second
-    // while none does. Must not throw.
+    // while none does. If it throws, the transfer ends and perform() throws it.
     std::function<void()> onTick;
 
     // libcurl's receive buffer: each read from the connection, and each
