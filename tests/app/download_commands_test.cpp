@@ -46,7 +46,8 @@ QString toolTipOf(T_mainForm& form, int row)
 TEST_F(DownloadCommandsTest, StartDownloadsTheJobThenPlayAndBrowseOpenIt)
 {
     constexpr qint64 kSize = 3 * kMiB + 17;
-    server_.route("/video.flv", pausingBody(kSize, kSize / 2, 300ms));
+    // Long enough for the row to catch up during the pause (within about a second).
+    server_.route("/video.flv", pausingBody(kSize, kSize / 2, 1500ms));
     start();
     ProgressLog log(form().items());
     const int row = addJob(QStringLiteral("My Video"), server_.url("/video.flv"), kSize);
