@@ -45,6 +45,8 @@ void T_mainForm::StartAdvToolButtonClick()
         return;
     items_.update(k, [](TItem& job) {
         job.status = kStatusDownloading;
+        // A run that failed left "Failed" here; counting on from it is impossible.
+        job.progressText = QStringLiteral("0%");
         job.rowNote.clear();
     });
     enable_buttons();

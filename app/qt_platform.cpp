@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -11,6 +12,13 @@
 #include <QThread>
 
 namespace lumetta {
+
+namespace {
+
+// A file manager that has not answered by then is taken as absent.
+constexpr int kFileManagerTimeoutMs = 10'000;
+
+}  // namespace
 
 void QtMessageBoxes::show(const QString& caption, const QString& text, BoxIcon icon)
 {
@@ -42,13 +50,25 @@ void QtDesktopShell::openFileAndWait(const QString& path)
 
 void QtDesktopShell::showInFolder(const QString& path)
 {
+    // The file manager's own "show this file", else at least its folder.
+    // Not waited for: a file manager that starts slowly must not freeze the
+    // window (the bus starts it on demand).
+    const QUrl folder = QUrl::fromLocalFile(QFileInfo(path).absolutePath());
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        QDesktopServices::openUrl(folder);
+        return;
+    }
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
-    if (reply.type() != QDBusMessage::ReplyMessage)
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    auto* reply = new QDBusPendingCallWatcher(bus.asyncCall(call, kFileManagerTimeoutMs), qApp);
+    QObject::connect(reply, &QDBusPendingCallWatcher::finished, reply, [folder](QDBusPendingCallWatcher* answer) {
+        if (answer->isError())
+            QDesktopServices::openUrl(folder);
+        answer->deleteLater();
+    });
 }
 
 void SleepingUiWaits::sleepMs(int milliseconds)

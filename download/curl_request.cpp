@@ -174,6 +174,11 @@ void CurlRequest::applyProxy()
     }
 }
 
+void CurlRequest::setReceiveBuffer(long bytes)
+{
+    set(CURLOPT_BUFFERSIZE, bytes);
+}
+
 bool CurlRequest::stopRequested()
 {
     if (options_.stop != nullptr && options_.stop->load(std::memory_order_relaxed))
@@ -247,7 +252,18 @@ size_t CurlRequest::writeCallback(char* data, size_t size, size_t count, void* s
 
 int CurlRequest::progressCallback(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
-    return static_cast<CurlRequest*>(self)->stopRequested() ? 1 : 0;
+    auto* request = static_cast<CurlRequest*>(self);
+    if (request->stopRequested())
+        return 1;
+    if (request->onTick) {
+        try {
+            request->onTick();
+        } catch (...) {
+            request->callbackFailure_ = std::current_exception();
+            return 1;
+        }
+    }
+    return 0;
 }
 
 void CurlRequest::perform()

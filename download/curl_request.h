@@ -29,6 +29,13 @@ public:
     // Each piece of the final response's body. May throw HttpError; the
     // transfer then ends and perform() throws it.
     std::function<void(const char* data, size_t size)> onBody;
+    // libcurl's progress meter: often while data flows, about once a second
+    // while none does. If it throws, the transfer ends and perform() throws it.
+    std::function<void()> onTick;
+
+    // libcurl's receive buffer: each read from the connection, and each
+    // piece handed to onBody, is at most this large.
+    void setReceiveBuffer(long bytes);
 
     // Runs the transfer; throws HttpError unless it ended well.
     void perform();

@@ -11,7 +11,6 @@
 #include "download/http_client.h"
 #include "grab/text_decoders.h"
 #include "jobs/fmt_file_size.h"
-#include "jobs/running_workers.h"
 #include "jobs/titem.h"
 #include "jobs/ui_port.h"
 
@@ -49,7 +48,7 @@ void countUp(TItem& job, qint64 received)
 
 TDownloadThread::TDownloadThread(Setup setup, std::shared_ptr<UiPort> port, DownloadTarget* target,
                                  RunningWorkers& workers)
-    : setup_(std::move(setup)), port_(std::move(port)), target_(target), workers_(workers)
+    : setup_(std::move(setup)), port_(std::move(port)), target_(target), ticket_(workers)
 {
     setup_.http.stop = &stop_;
 }
@@ -62,7 +61,6 @@ void TDownloadThread::requestStop()
 
 void TDownloadThread::run()
 {
-    const RunningWorkers::Ticket ticket(workers_);
     Execute();
 }
 
@@ -75,8 +73,9 @@ void TDownloadThread::report(std::function<void(TItem&)> change)
 
 void TDownloadThread::Execute()
 {
+    // The job is marked downloading by Start, before this thread exists; a
+    // report of it from here could arrive after a Stop and undo it.
     total_size = 0;
-    report([](TItem& job) { job.status = kStatusDownloading; });
 
     if (!transfer())
         return;
@@ -104,20 +103,21 @@ void TDownloadThread::Execute()
                 msleep(std::min(50, setup_.pauseBeforeRenamesMs - waited));
         };
         const FinishingResult result = finishDownload(finishing, hooks);
-        report([result](TItem& job) {
-            job.filename = result.filename;
-            job.rowNote = result.failure.isEmpty()
-                ? QString()
-                : QStringLiteral("The conversion failed: ") + result.failure
-                      + QStringLiteral(" The download was kept as ") + result.filename + QLatin1Char('.');
-        });
         if (!Terminated()) {
-            report([failed = !result.failure.isEmpty()](TItem& job) {
+            report([result](TItem& job) {
+                job.filename = result.filename;
+                job.rowNote = result.failure.isEmpty()
+                    ? QString()
+                    : QStringLiteral("The conversion failed: ") + result.failure
+                          + QStringLiteral(" The download was kept as ") + result.filename + QLatin1Char('.');
                 job.status = kStatusFinished;
-                job.progressText = failed ? QStringLiteral("100% (not converted)") : QStringLiteral("100%");
+                job.progressText = result.failure.isEmpty() ? QStringLiteral("100%")
+                                                            : QStringLiteral("100% (not converted)");
             });
             return;
         }
+        // A stopped job keeps its base name: started again, it is named
+        // from the title once more, not from this run's file.
     }
     report([](TItem& job) {
         job.status = kStatusReady;
@@ -145,6 +145,7 @@ bool TDownloadThread::transfer()
         http::DownloadProgress progress;
         progress.workBegin = [this](qint64 count) { TransferWorkBegin(count); };
         progress.work = [this](qint64 count) { TransferWork(count); };
+        progress.tick = [this] { catchUp(); };
         try {
             http::download(setup_.url, options, sink, progress);
             if (unposted_ >= 0)
@@ -184,6 +185,14 @@ void TDownloadThread::TransferWork(qint64 count)
     }
     lastPost_ = now;
     postProgress(count);
+}
+
+void TDownloadThread::catchUp()
+{
+    // The last figures before a pause of the server would otherwise wait
+    // for its next byte.
+    if (unposted_ >= 0 && std::chrono::steady_clock::now() - lastPost_ >= kRowUpdateInterval)
+        TransferWork(unposted_);
 }
 
 void TDownloadThread::postProgress(qint64 count)

@@ -6,11 +6,11 @@
 #include <memory>
 
 #include "download/http_options.h"
+#include "jobs/running_workers.h"
 
 namespace lumetta {
 
 class DownloadTarget;
-class RunningWorkers;
 class UiPort;
 struct TItem;
 
@@ -39,6 +39,9 @@ public:
         int pauseBeforeRenamesMs = 500;
     };
 
+    // `workers` counts this download from here until the object is gone,
+    // which is after its thread has ended: when the count is down to zero,
+    // nothing of any download is left to touch the window.
     TDownloadThread(Setup setup, std::shared_ptr<UiPort> port, DownloadTarget* target,
                     RunningWorkers& workers);
 
@@ -53,6 +56,7 @@ private:
     bool transfer();
     void TransferWorkBegin(qint64 count) { total_size = count; }
     void TransferWork(qint64 count);
+    void catchUp();
     void postProgress(qint64 count);
     void report(std::function<void(TItem&)> change);
     bool Terminated() const { return stop_.load(); }
@@ -60,7 +64,7 @@ private:
     Setup setup_;
     std::shared_ptr<UiPort> port_;
     DownloadTarget* target_;
-    RunningWorkers& workers_;
+    RunningWorkers::Ticket ticket_;
     std::atomic<bool> stop_{false};
 
     qint64 total_size = 0;

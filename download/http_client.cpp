@@ -7,6 +7,9 @@ namespace lumetta::http {
 
 namespace {
 
+// What the curl command line uses too.
+constexpr long kDownloadBufferBytes = 100 * 1024;
+
 QString megabytes(qint64 bytes)
 {
     return QString::number(double(bytes) / (1024.0 * 1024.0), 'g', 4);
@@ -45,6 +48,9 @@ DownloadResult download(const QString& url, const HttpOptions& options, Download
                         const DownloadProgress& progress)
 {
     CurlRequest request(url, options);
+    // Larger reads than libcurl's 16 KiB: fewer calls into the kernel and
+    // into the sink for a body that may run to gigabytes.
+    request.setReceiveBuffer(kDownloadBufferBytes);
     DownloadResult result;
     request.onFinalHeaders = [&result, &progress](qint64 announced) {
         result.announced = announced;
@@ -61,6 +67,8 @@ DownloadResult download(const QString& url, const HttpOptions& options, Download
         if (progress.work)
             progress.work(result.received);
     };
+    if (progress.tick)
+        request.onTick = progress.tick;
     request.perform();
     return result;
 }

@@ -42,6 +42,9 @@ struct DownloadProgress {
     std::function<void(qint64 announced)> workBegin;
     // After every piece of the body the sink took: the bytes received so far.
     std::function<void(qint64 received)> work;
+    // Often while data flows and about once a second while none does, so that
+    // a caller that shows work events only now and then can catch up.
+    std::function<void()> tick;
 };
 
 struct DownloadResult {

@@ -24,7 +24,8 @@ struct ProgressLog {
                 [this](qint64 received) {
                     workBeforeBegin = workBeforeBegin || begins.isEmpty();
                     works.append(received);
-                }};
+                },
+                {}};
     }
 };
 
@@ -98,6 +99,30 @@ TEST_F(DownloadTest, EndsWithTheServerThatSendsNoBody)
     EXPECT_EQ(result.received, 0);
     EXPECT_EQ(log.begins, QList<qint64>{0});
     EXPECT_TRUE(log.works.isEmpty());
+}
+
+// A caller that shows work events only now and then catches up through the
+// ticks, which keep coming while the server sends nothing.
+TEST_F(DownloadTest, TicksWhileTheServerPauses)
+{
+    constexpr qint64 kBefore = 100'000;
+    TestResponse pausing;
+    pausing.generatedSize = 2 * kBefore;
+    pausing.stallAfter = kBefore;
+    pausing.stallFor = 2500ms;
+    server_.route("/pausing", pausing);
+    options_.stallTime = 10s;
+    MemorySink sink;
+    qint64 received = 0;
+    int ticksInPause = 0;
+    http::DownloadProgress progress;
+    progress.work = [&](qint64 count) { received = count; };
+    progress.tick = [&] { ticksInPause += received == kBefore ? 1 : 0; };
+
+    http::download(server_.url("/pausing"), options_, sink, progress);
+
+    EXPECT_EQ(received, 2 * kBefore);
+    EXPECT_GE(ticksInPause, 1);
 }
 
 TEST_F(DownloadTest, KeepsTheAnnouncedBytesOfALongerBody)
