@@ -48,15 +48,9 @@ void countUp(TItem& job, qint64 received)
 
 TDownloadThread::TDownloadThread(Setup setup, std::shared_ptr<UiPort> port, DownloadTarget* target,
                                  RunningWorkers& workers)
-    : setup_(std::move(setup)), port_(std::move(port)), target_(target), ticket_(workers)
+    : WorkerThread(std::move(port), workers), setup_(std::move(setup)), target_(target)
 {
-    setup_.http.stop = &stop_;
-}
-
-void TDownloadThread::requestStop()
-{
-    stop_ = true;
-    requestInterruption();
+    setup_.http.stop = stopFlag();
 }
 
 void TDownloadThread::run()
@@ -66,7 +60,7 @@ void TDownloadThread::run()
 
 void TDownloadThread::report(std::function<void(TItem&)> change)
 {
-    port_->post([target = target_, id = setup_.threadId, change = std::move(change)] {
+    port().post([target = target_, id = setup_.threadId, change = std::move(change)] {
         target->downloadChanged(id, change);
     });
 }
@@ -95,7 +89,7 @@ void TDownloadThread::Execute()
             report([percent](TItem& job) { job.progressText = QString::number(percent) + QLatin1Char('%'); });
         };
         hooks.tell = [this](const QString& text) {
-            port_->call([target = target_, text] { target->showDownloadMessage(text); });
+            port().call([target = target_, text] { target->showDownloadMessage(text); });
         };
         hooks.randomSuffix = [] { return RandomString(QStringLiteral("123")); };
         hooks.pause = [this](int) {

@@ -1,17 +1,14 @@
 #pragma once
 
-#include <QThread>
-#include <atomic>
 #include <chrono>
 #include <memory>
 
 #include "download/http_options.h"
-#include "jobs/running_workers.h"
+#include "jobs/worker_thread.h"
 
 namespace lumetta {
 
 class DownloadTarget;
-class UiPort;
 struct TItem;
 
 // The user agent of stream downloads.
@@ -22,7 +19,7 @@ inline const QString kDownloadUserAgent = QStringLiteral("Mozilla/4.0 (compatibl
 // step (conversion, final names), then the job marked done or stopped.
 // It holds no reference to the job: every change goes to the UI thread with
 // the download's key (the job's thread_id).
-class TDownloadThread : public QThread {
+class TDownloadThread : public WorkerThread {
     Q_OBJECT
 public:
     struct Setup {
@@ -45,9 +42,6 @@ public:
     TDownloadThread(Setup setup, std::shared_ptr<UiPort> port, DownloadTarget* target,
                     RunningWorkers& workers);
 
-    // Stop: the transfer or the conversion ends within a second.
-    void requestStop();
-
 protected:
     void run() override;
 
@@ -59,13 +53,10 @@ private:
     void catchUp();
     void postProgress(qint64 count);
     void report(std::function<void(TItem&)> change);
-    bool Terminated() const { return stop_.load(); }
+    bool Terminated() const { return stopRequested(); }
 
     Setup setup_;
-    std::shared_ptr<UiPort> port_;
     DownloadTarget* target_;
-    RunningWorkers::Ticket ticket_;
-    std::atomic<bool> stop_{false};
 
     qint64 total_size = 0;
     QString filenamet;

@@ -13,15 +13,9 @@ namespace lumetta {
 
 TLumettaGrabThread::TLumettaGrabThread(Setup setup, std::shared_ptr<UiPort> port, GrabTarget* target,
                                        RunningWorkers& workers)
-    : setup_(std::move(setup)), port_(std::move(port)), target_(target), ticket_(workers)
+    : WorkerThread(std::move(port), workers), setup_(std::move(setup)), target_(target)
 {
-    setup_.http.stop = &stop_;
-}
-
-void TLumettaGrabThread::requestStop()
-{
-    stop_ = true;
-    requestInterruption();
+    setup_.http.stop = stopFlag();
 }
 
 void TLumettaGrabThread::run()
@@ -31,14 +25,14 @@ void TLumettaGrabThread::run()
 
 void TLumettaGrabThread::report(std::function<void(TItem&)> change)
 {
-    port_->post([target = target_, number = setup_.grabNumber, change = std::move(change)] {
+    port().post([target = target_, number = setup_.grabNumber, change = std::move(change)] {
         target->grabChanged(number, change);
     });
 }
 
 void TLumettaGrabThread::showError(const QString& text)
 {
-    port_->call([target = target_, text] { target->showGrabError(text); });
+    port().call([target = target_, text] { target->showGrabError(text); });
 }
 
 void TLumettaGrabThread::Execute()
@@ -89,7 +83,7 @@ void TLumettaGrabThread::Execute()
         report([size](TItem& job) { job.size = size; });
     }
 
-    port_->post([target = target_, number = setup_.grabNumber] { target->grabFinished(number); });
+    port().post([target = target_, number = setup_.grabNumber] { target->grabFinished(number); });
 }
 
 }  // namespace lumetta

@@ -1,23 +1,20 @@
 #pragma once
 
-#include <QThread>
-#include <atomic>
 #include <memory>
 
 #include "download/http_options.h"
-#include "jobs/running_workers.h"
+#include "jobs/worker_thread.h"
 
 namespace lumetta {
 
 class GrabTarget;
-class UiPort;
 
 // Turns a freshly added link of the primary site into a filled job: fetches
 // the page, cuts the title, the like percentage and the view count out of
 // it, picks the best stream and learns its size without downloading it.
 // It never touches the job itself: every result goes to the UI thread
 // through the port, tagged with the grab's number.
-class TLumettaGrabThread : public QThread {
+class TLumettaGrabThread : public WorkerThread {
     Q_OBJECT
 public:
     struct Setup {
@@ -30,9 +27,6 @@ public:
     TLumettaGrabThread(Setup setup, std::shared_ptr<UiPort> port, GrabTarget* target,
                        RunningWorkers& workers);
 
-    // Asks the grab to end: a request under way ends too, without a failure box.
-    void requestStop();
-
 protected:
     void run() override;
 
@@ -40,16 +34,10 @@ private:
     void Execute();
     void report(std::function<void(struct TItem&)> change);
     void showError(const QString& text);
-    bool stopped() const { return stop_.load(); }
+    bool stopped() const { return stopRequested(); }
 
     Setup setup_;
-    std::shared_ptr<UiPort> port_;
     GrabTarget* target_;
-    // A grab counts as running until its object is gone (it deletes itself
-    // once finished), so that whoever waits for the count to reach 0 knows
-    // that nothing of it is left.
-    RunningWorkers::Ticket ticket_;
-    std::atomic<bool> stop_{false};
 };
 
 }  // namespace lumetta
