@@ -17,30 +17,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fuzz_input.h"
 #include "grab/page_cutter.h"
 
 namespace {
 
 using namespace lumetta;
+using fuzz::check;
+using fuzz::textOf;
 
 constexpr size_t kHeaderSize = 13;
-
-void check(bool holds, const char* what)
-{
-    if (!holds) {
-        std::fprintf(stderr, "broken: %s\n", what);
-        std::abort();
-    }
-}
-
-QString textOf(const uint8_t* data, size_t size, bool utf16)
-{
-    if (!utf16)
-        return QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
-    QString text(qsizetype(size / 2), Qt::Uninitialized);
-    std::memcpy(text.data(), data, (size / 2) * sizeof(char16_t));
-    return text;
-}
 
 qsizetype numberAt(const uint8_t* data, bool far)
 {

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fuzz_input.h"
 #include "download/explode.h"
 #include "download/time_text.h"
 #include "grab/text_decoders.h"
@@ -24,23 +25,8 @@
 namespace {
 
 using namespace lumetta;
-
-void check(bool holds, const char* what)
-{
-    if (!holds) {
-        std::fprintf(stderr, "broken: %s\n", what);
-        std::abort();
-    }
-}
-
-QString textOf(const uint8_t* data, size_t size, bool utf16)
-{
-    if (!utf16)
-        return QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
-    QString text(qsizetype(size / 2), Qt::Uninitialized);
-    std::memcpy(text.data(), data, (size / 2) * sizeof(char16_t));
-    return text;
-}
+using fuzz::check;
+using fuzz::textOf;
 
 void fuzzDecodeName(const QString& text)
 {
