@@ -45,26 +45,12 @@ bool sendAll(int fd, const char* data, qint64 size)
 TestConnectProxy::TestConnectProxy(const QByteArray& username, const QByteArray& password)
     : expectedLogin_("Basic " + (username + ':' + password).toBase64())
 {
-    acceptor_ = std::thread([this] { acceptLoop(); });
+    acceptor_.start(nullptr, [this](ServerConnection& client) { serve(client); });
 }
 
 TestConnectProxy::~TestConnectProxy()
 {
-    wake_.fire();
-    acceptor_.join();
-    {
-        std::lock_guard lock(mutex_);
-        for (int fd : openFds_)
-            ::shutdown(fd, SHUT_RDWR);
-    }
-    for (std::thread& worker : workers_)
-        worker.join();
-}
-
-int TestConnectProxy::connectionCount() const
-{
-    std::lock_guard lock(mutex_);
-    return connections_;
+    acceptor_.stop();
 }
 
 int TestConnectProxy::passedCount() const
@@ -79,72 +65,54 @@ int TestConnectProxy::refusedCount() const
     return refused_;
 }
 
-void TestConnectProxy::acceptLoop()
+void TestConnectProxy::serve(ServerConnection& client)
 {
-    for (;;) {
-        const int fd = listener_.accept(wake_);
-        if (fd < 0)
-            return;
-        std::lock_guard lock(mutex_);
-        ++connections_;
-        openFds_.insert(fd);
-        workers_.emplace_back([this, fd] { serve(fd); });
+    const QByteArray head = client.readHead();
+    QList<QByteArray> lines = head.split('\n');
+    const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+    QByteArray login;
+    QByteArray forwardedHead = first.value(0) + ' ';
+    const bool tunnel = first.value(0) == "CONNECT";
+    QByteArray authority = first.value(1);
+    if (!tunnel && authority.startsWith("http://")) {
+        const QByteArray rest = authority.mid(7);
+        const qsizetype slash = rest.indexOf('/');
+        authority = rest.left(slash);
+        forwardedHead += (slash < 0 ? QByteArray("/") : rest.mid(slash)) + ' ' + first.value(2) + "\r\n";
     }
-}
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines.at(i).trimmed();
+        if (line.toLower().startsWith("proxy-authorization:"))
+            login = line.mid(line.indexOf(':') + 1).trimmed();
+        else if (!line.isEmpty() && !line.toLower().startsWith("proxy-connection:"))
+            forwardedHead += line + "\r\n";
+    }
+    forwardedHead += "\r\n";
 
-void TestConnectProxy::serve(int fd)
-{
-    {
-        ServerConnection client(fd, nullptr);
-        const QByteArray head = client.readHead();
-        QList<QByteArray> lines = head.split('\n');
-        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-        QByteArray login;
-        QByteArray forwardedHead = first.value(0) + ' ';
-        const bool tunnel = first.value(0) == "CONNECT";
-        QByteArray authority = first.value(1);
-        if (!tunnel && authority.startsWith("http://")) {
-            const QByteArray rest = authority.mid(7);
-            const qsizetype slash = rest.indexOf('/');
-            authority = rest.left(slash);
-            forwardedHead += (slash < 0 ? QByteArray("/") : rest.mid(slash)) + ' ' + first.value(2) + "\r\n";
+    const int targetPort = loopbackPort(authority);
+    if (head.isEmpty()) {
+        // the client left
+    } else if (login != expectedLogin_) {
+        {
+            std::lock_guard lock(mutex_);
+            ++refused_;
         }
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const QByteArray line = lines.at(i).trimmed();
-            if (line.toLower().startsWith("proxy-authorization:"))
-                login = line.mid(line.indexOf(':') + 1).trimmed();
-            else if (!line.isEmpty() && !line.toLower().startsWith("proxy-connection:"))
-                forwardedHead += line + "\r\n";
+        client.writeAll(kRefusal, qint64(sizeof kRefusal) - 1);
+    } else if (targetPort == 0) {
+        client.writeAll(kBadTarget, qint64(sizeof kBadTarget) - 1);
+    } else {
+        {
+            std::lock_guard lock(mutex_);
+            ++passed_;
         }
-        forwardedHead += "\r\n";
-
-        const int targetPort = loopbackPort(authority);
-        if (head.isEmpty()) {
-            // the client left
-        } else if (login != expectedLogin_) {
-            {
-                std::lock_guard lock(mutex_);
-                ++refused_;
-            }
-            client.writeAll(kRefusal, qint64(sizeof kRefusal) - 1);
-        } else if (targetPort == 0) {
-            client.writeAll(kBadTarget, qint64(sizeof kBadTarget) - 1);
-        } else {
-            {
-                std::lock_guard lock(mutex_);
-                ++passed_;
-            }
-            const int target = connectLoopback(targetPort);
-            if (target >= 0) {
-                const bool ready = tunnel ? client.writeAll(kTunnelOpen, qint64(sizeof kTunnelOpen) - 1)
-                                          : sendAll(target, forwardedHead.constData(), forwardedHead.size());
-                if (ready)
-                    relay(client, target);
-                ::close(target);
-            }
+        const int target = connectLoopback(targetPort);
+        if (target >= 0) {
+            const bool ready = tunnel ? client.writeAll(kTunnelOpen, qint64(sizeof kTunnelOpen) - 1)
+                                      : sendAll(target, forwardedHead.constData(), forwardedHead.size());
+            if (ready)
+                relay(client, target);
+            ::close(target);
         }
-        std::lock_guard lock(mutex_);
-        openFds_.erase(fd);
     }
 }
 
@@ -155,7 +123,7 @@ void TestConnectProxy::relay(ServerConnection& client, int target)
         return;
     char buffer[16 * 1024];
     for (;;) {
-        pollfd fds[3] = {{client.fd(), POLLIN, 0}, {target, POLLIN, 0}, {wake_.fd(), POLLIN, 0}};
+        pollfd fds[3] = {{client.fd(), POLLIN, 0}, {target, POLLIN, 0}, {acceptor_.wake().fd(), POLLIN, 0}};
         if (::poll(fds, 3, -1) < 0 || fds[2].revents != 0)
             return;
         if (fds[0].revents != 0) {

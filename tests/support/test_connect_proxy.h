@@ -2,9 +2,6 @@
 
 #include <QByteArray>
 #include <mutex>
-#include <set>
-#include <thread>
-#include <vector>
 
 #include "support/test_socket.h"
 
@@ -20,28 +17,22 @@ public:
     TestConnectProxy(const TestConnectProxy&) = delete;
     TestConnectProxy& operator=(const TestConnectProxy&) = delete;
 
-    int port() const { return listener_.port(); }
-    int connectionCount() const;
+    int port() const { return acceptor_.port(); }
+    int connectionCount() const { return acceptor_.connectionCount(); }
     // Requests let through, and requests refused for a missing or wrong login.
     int passedCount() const;
     int refusedCount() const;
 
 private:
-    void acceptLoop();
-    void serve(int fd);
+    void serve(ServerConnection& client);
     void relay(ServerConnection& client, int target);
 
     QByteArray expectedLogin_;
-    LoopbackListener listener_;
-    WakeUp wake_;
 
     mutable std::mutex mutex_;
-    int connections_ = 0;
     int passed_ = 0;
     int refused_ = 0;
-    std::set<int> openFds_;
-    std::vector<std::thread> workers_;
-    std::thread acceptor_;
+    LoopbackAcceptor acceptor_;
 };
 
 }  // namespace lumetta::test

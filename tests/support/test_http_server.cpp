@@ -98,20 +98,12 @@ TestHttpServer::TestHttpServer(Mode mode) : mode_(mode)
         tls_ = newServerTls(certificates.server.certificate, certificates.server.key);
     else if (mode_ == Mode::HttpsUntrusted)
         tls_ = newServerTls(certificates.untrusted.certificate, certificates.untrusted.key);
-    acceptor_ = std::thread([this] { acceptLoop(); });
+    acceptor_.start(tls_, [this](ServerConnection& connection) { serve(connection); });
 }
 
 TestHttpServer::~TestHttpServer()
 {
-    wake_.fire();
-    acceptor_.join();
-    {
-        std::lock_guard lock(mutex_);
-        for (int fd : openFds_)
-            ::shutdown(fd, SHUT_RDWR);
-    }
-    for (std::thread& worker : workers_)
-        worker.join();
+    acceptor_.stop();
     SSL_CTX_free(tls_);
 }
 
@@ -144,62 +136,29 @@ qint64 TestHttpServer::bodyBytesSent(const QByteArray& path) const
     return sent_.value(path, 0);
 }
 
-int TestHttpServer::connectionCount() const
+void TestHttpServer::serve(ServerConnection& connection)
 {
-    std::lock_guard lock(mutex_);
-    return connections_;
-}
-
-void TestHttpServer::waitUntilIdle() const
-{
-    std::unique_lock lock(mutex_);
-    idle_.wait(lock, [this] { return openFds_.empty(); });
-}
-
-void TestHttpServer::acceptLoop()
-{
-    for (;;) {
-        const int fd = listener_.accept(wake_);
-        if (fd < 0)
-            return;
-        std::lock_guard lock(mutex_);
-        ++connections_;
-        openFds_.insert(fd);
-        workers_.emplace_back([this, fd] { serve(fd); });
-    }
-}
-
-void TestHttpServer::serve(int fd)
-{
+    if (!connection.handshake())
+        return;
+    const QByteArray head = connection.readHead();
+    if (head.isEmpty())
+        return;
+    const ReceivedRequest request = parseHead(head);
+    const QByteArray path = request.target.split('?').first();
+    TestResponse response;
     {
-        ServerConnection connection(fd, tls_);
-        if (connection.handshake()) {
-            const QByteArray head = connection.readHead();
-            if (!head.isEmpty()) {
-                const ReceivedRequest request = parseHead(head);
-                const QByteArray path = request.target.split('?').first();
-                TestResponse response;
-                {
-                    std::lock_guard lock(mutex_);
-                    requests_.append(request);
-                    response = routes_.value(path, TestResponse::text("no such page"));
-                    if (!routes_.contains(path))
-                        response.status = 404;
-                }
-                answer(connection, path, response);
-            }
-        }
-        // The descriptor leaves the set before it is closed, so that the
-        // destructor never shuts down a number already reused.
         std::lock_guard lock(mutex_);
-        openFds_.erase(fd);
-        idle_.notify_all();
+        requests_.append(request);
+        response = routes_.value(path, TestResponse::text("no such page"));
+        if (!routes_.contains(path))
+            response.status = 404;
     }
+    answer(connection, path, response);
 }
 
 void TestHttpServer::answer(ServerConnection& connection, const QByteArray& path, const TestResponse& response)
 {
-    if (response.delayHeaders.count() > 0 && connection.waitForPeerToLeave(response.delayHeaders, wake_))
+    if (response.delayHeaders.count() > 0 && connection.waitForPeerToLeave(response.delayHeaders, acceptor_.wake()))
         return;
     const qint64 size = response.bodySize();
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
@@ -220,7 +179,7 @@ void TestHttpServer::answer(ServerConnection& connection, const QByteArray& path
             connection.reset();
             return;
         }
-        if (sent == response.stallAfter && connection.waitForPeerToLeave(response.stallFor, wake_))
+        if (sent == response.stallAfter && connection.waitForPeerToLeave(response.stallFor, acceptor_.wake()))
             return;
         if (sent >= size)
             break;

@@ -5,12 +5,8 @@
 #include <QMap>
 #include <QString>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <set>
-#include <thread>
-#include <vector>
 
 #include "support/test_socket.h"
 
@@ -75,7 +71,7 @@ public:
     // Call before requests are made on it.
     void route(const QByteArray& path, const TestResponse& response);
 
-    int port() const { return listener_.port(); }
+    int port() const { return acceptor_.port(); }
     // "https://127.0.0.1:<port><path>" (http:// in Mode::Http).
     QString url(const QByteArray& path) const;
     // For a URL on www.lumetta.com:443 (HttpOptions::connectTo).
@@ -84,30 +80,23 @@ public:
     QList<ReceivedRequest> requests() const;
     // Body bytes handed to the connection for a path, over all its requests.
     qint64 bodyBytesSent(const QByteArray& path) const;
-    int connectionCount() const;
+    int connectionCount() const { return acceptor_.connectionCount(); }
     // Waits until every connection so far has been answered and closed.
-    void waitUntilIdle() const;
+    void waitUntilIdle() const { acceptor_.waitUntilIdle(); }
 
 private:
-    void acceptLoop();
-    void serve(int fd);
+    void serve(ServerConnection& connection);
     void answer(ServerConnection& connection, const QByteArray& path, const TestResponse& response);
     void countSent(const QByteArray& path, qint64 bytes);
 
     Mode mode_;
     SSL_CTX* tls_ = nullptr;
-    LoopbackListener listener_;
-    WakeUp wake_;
     QMap<QByteArray, TestResponse> routes_;
 
     mutable std::mutex mutex_;
-    mutable std::condition_variable idle_;
     QList<ReceivedRequest> requests_;
     QMap<QByteArray, qint64> sent_;
-    int connections_ = 0;
-    std::set<int> openFds_;
-    std::vector<std::thread> workers_;
-    std::thread acceptor_;
+    LoopbackAcceptor acceptor_;
 };
 
 }  // namespace lumetta::test

@@ -214,4 +214,63 @@ void ServerConnection::reset()
     ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
 }
 
+void LoopbackAcceptor::start(SSL_CTX* tls, Serve serve)
+{
+    tls_ = tls;
+    serve_ = std::move(serve);
+    acceptor_ = std::thread([this] { acceptLoop(); });
+}
+
+void LoopbackAcceptor::stop()
+{
+    if (!acceptor_.joinable())
+        return;
+    wake_.fire();
+    acceptor_.join();
+    {
+        std::lock_guard lock(mutex_);
+        for (int fd : openFds_)
+            ::shutdown(fd, SHUT_RDWR);
+    }
+    for (std::thread& worker : workers_)
+        worker.join();
+    workers_.clear();
+}
+
+int LoopbackAcceptor::connectionCount() const
+{
+    std::lock_guard lock(mutex_);
+    return connections_;
+}
+
+void LoopbackAcceptor::waitUntilIdle() const
+{
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return openFds_.empty(); });
+}
+
+void LoopbackAcceptor::acceptLoop()
+{
+    for (;;) {
+        const int fd = listener_.accept(wake_);
+        if (fd < 0)
+            return;
+        std::lock_guard lock(mutex_);
+        ++connections_;
+        openFds_.insert(fd);
+        workers_.emplace_back([this, fd] { serveOne(fd); });
+    }
+}
+
+void LoopbackAcceptor::serveOne(int fd)
+{
+    ServerConnection connection(fd, tls_);
+    serve_(connection);
+    // The descriptor leaves the set before it is closed, so that stop()
+    // never shuts down a number already reused.
+    std::lock_guard lock(mutex_);
+    openFds_.erase(fd);
+    idle_.notify_all();
+}
+
 }  // namespace lumetta::test

@@ -2,7 +2,13 @@
 
 #include <QByteArray>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <thread>
 #include <utility>
+#include <vector>
 #include <openssl/ssl.h>
 
 namespace lumetta::test {
@@ -76,6 +82,47 @@ private:
     SSL* ssl_ = nullptr;
     bool reset_ = false;
     QByteArray pending_;
+};
+
+// Accepts connections on 127.0.0.1 and serves each on a thread of its own,
+// plain or (with a TLS set-up) TLS. stop() wakes every wait, shuts every
+// open connection down and joins every thread; an owner calls it first in
+// its destructor, before anything its serve function uses goes away.
+class LoopbackAcceptor {
+public:
+    using Serve = std::function<void(ServerConnection& connection)>;
+
+    LoopbackAcceptor() = default;
+    ~LoopbackAcceptor() { stop(); }
+    LoopbackAcceptor(const LoopbackAcceptor&) = delete;
+    LoopbackAcceptor& operator=(const LoopbackAcceptor&) = delete;
+
+    // tls null: plain TCP. Not owned.
+    void start(SSL_CTX* tls, Serve serve);
+    void stop();
+
+    int port() const { return listener_.port(); }
+    // Fires when the acceptor stops: a serve function waits on it too.
+    const WakeUp& wake() const { return wake_; }
+    int connectionCount() const;
+    // Waits until every connection so far has been served and closed.
+    void waitUntilIdle() const;
+
+private:
+    void acceptLoop();
+    void serveOne(int fd);
+
+    LoopbackListener listener_;
+    WakeUp wake_;
+    SSL_CTX* tls_ = nullptr;
+    Serve serve_;
+
+    mutable std::mutex mutex_;
+    mutable std::condition_variable idle_;
+    int connections_ = 0;
+    std::set<int> openFds_;
+    std::vector<std::thread> workers_;
+    std::thread acceptor_;
 };
 
 }  // namespace lumetta::test
