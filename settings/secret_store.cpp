@@ -63,6 +63,10 @@ QString ProxyPassword::read()
 {
     if (unavailable_)
         return thisRunOnly_;
+    // Every activation of the window loads the settings; the secret service
+    // is asked once a run, not on each of them.
+    if (known_)
+        return *known_;
     const SecretStore::Read stored = desktop_.read(kKey);
     if (stored.status == SecretStore::Status::Unavailable) {
         markUnavailable();
