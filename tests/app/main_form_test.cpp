@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTableView>
@@ -82,6 +83,9 @@ TEST_F(MainWindowTest, ReturningFromAnotherWindowOfTheProgramReloadsTheSettings)
 TEST_F(MainWindowTest, CommandsFollowTheSelectedRow)
 {
     T_mainForm& form = start();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.LinkAdvLUEdit->setFocus();
     EXPECT_TRUE(buttons(form) == (Enabled{false, false, false, false, false}));
 
     addJob(form, QStringLiteral("ready"), kStatusReady);
@@ -94,7 +98,8 @@ TEST_F(MainWindowTest, CommandsFollowTheSelectedRow)
     addJob(form, QString(), kStatusReady);
     EXPECT_TRUE(buttons(form) == (Enabled{false, false, false, false, false}));
     EXPECT_EQ(form.selectedRow(), 3);
-    EXPECT_TRUE(form.MainListView->hasFocus() || !QApplication::focusWidget());
+    // The new row's list has the keyboard focus.
+    EXPECT_TRUE(form.MainListView->hasFocus());
 
     // Choosing a row with the mouse applies that row's rule.
     const QRect firstRow = form.MainListView->visualRect(form.items().index(0, 0));
@@ -103,6 +108,26 @@ TEST_F(MainWindowTest, CommandsFollowTheSelectedRow)
     EXPECT_TRUE(buttons(form) == (Enabled{true, false, true, false, false}));
     EXPECT_TRUE(menu(form) == buttons(form));
     EXPECT_TRUE(form.Info1->isEnabled());
+}
+
+TEST_F(MainWindowTest, VideoInfoShowsTheSelectedJob)
+{
+    T_mainForm& form = start();
+    addJob(form, QStringLiteral("first"), kStatusReady);
+    addJob(form, QStringLiteral("second"), kStatusFinished);
+    form.items().update(1, [](TItem& job) {
+        job.filename = QStringLiteral("second.avi");
+        job.saveto = QStringLiteral("/home/ann/Videos");
+        job.format = 1;
+    });
+    form.Info1->trigger();
+    const T_InfoForm& info = *windows_->_InfoForm;
+    EXPECT_TRUE(info.isVisible());
+    EXPECT_EQ(info.LinkValue->text(), QStringLiteral("http://www.lumetta.com/second"));
+    EXPECT_EQ(info.ServerValue->text(), QStringLiteral("9"));
+    EXPECT_EQ(info.FilenameValue->text(), QStringLiteral("second.avi"));
+    EXPECT_EQ(info.FolderValue->text(), QStringLiteral("/home/ann/Videos"));
+    EXPECT_EQ(info.FormatValue->text(), QStringLiteral("AVI for Windows (XVID + MP3)"));
 }
 
 TEST_F(MainWindowTest, TheClipboardFillsTheLinkBoxWhenTheProgramBecomesActive)
