@@ -112,28 +112,26 @@ void T_mainForm::RemoveAdvToolButtonClick()
     enable_buttons();
 }
 
-QString T_mainForm::selectedFilePath(bool foldDoubledSeparators) const
+QString T_mainForm::selectedFilePath() const
 {
     const TItem& job = items_.at(selectedRow());
     QString path = job.saveto + QLatin1Char('/') + job.filename;
     // A save folder that is the root ends in a separator already.
-    if (foldDoubledSeparators)
-        path.replace(QStringLiteral("//"), QStringLiteral("/"));
-    return path;
+    return path.replace(QStringLiteral("//"), QStringLiteral("/"));
 }
 
 void T_mainForm::PlayAdvToolButtonClick()
 {
     if (selectedRow() < 0)
         return;
-    services_.shell->openFileAndWait(selectedFilePath(true));
+    services_.shell->openFileAndWait(selectedFilePath());
 }
 
 void T_mainForm::OpenAdvToolButtonClick()
 {
     if (selectedRow() < 0)
         return;
-    services_.shell->showInFolder(selectedFilePath(true));
+    services_.shell->showInFolder(selectedFilePath());
 }
 
 void T_mainForm::OpenLabelClick()

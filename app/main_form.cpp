@@ -17,17 +17,16 @@
 
 #include "app/desktop_shell.h"
 #include "app/info_form.h"
-#include "grab/grab_thread.h"
-#include "grab/ui/wait_form.h"
 #include "app/maker_links.h"
 #include "app/message_boxes.h"
-#include "settings/ui/proxy_form.h"
 #include "app/ui_waits.h"
+#include "app/version.h"
+#include "grab/ui/wait_form.h"
 #include "intake/clipboard_rule.h"
 #include "intake/sites.h"
 #include "settings/documents_folder.h"
 #include "settings/settings_names.h"
-#include "app/version.h"
+#include "settings/ui/proxy_form.h"
 
 namespace lumetta {
 
@@ -71,10 +70,9 @@ void T_mainForm::FormCreate()
 
     paintWindowColour();
 
-    connect(MainListView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this] { MainListViewChange(); });
     connect(MainListView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { MainListViewChange(); });
+    // A removed row leaves the selection without a change signal.
     connect(&items_, &QAbstractItemModel::rowsRemoved, this, [this] { MainListViewChange(); });
     connect(ExitAdvToolButton, &QToolButton::clicked, this, [this] { ExitAdvToolButtonClick(); });
     connect(MainListView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {

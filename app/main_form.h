@@ -68,9 +68,7 @@ public:
     JobList& items() { return items_; }
     const SettingsStore& store() const { return store_; }
     int32_t language() const { return language_; }
-    const QString& default_folder() const { return default_folder_; }
     RunningWorkers& workers() { return workers_; }
-    const std::shared_ptr<UiPort>& uiPort() const { return port_; }
     bool hasRunningWorkers() const { return workers_.running() > 0; }
 
     // Part of the window's lifecycle; public so that tests can drive them.
@@ -91,7 +89,6 @@ public:
     // Add: the link box's text becomes a ready row (or is refused).
     void AddAdvToolButtonClick();
     bool recognise_link();
-    bool isGrabbing() const { return grabbing_; }
     // The newest grab's thread for as long as it exists.
     TLumettaGrabThread* grab_thread() const;
 
@@ -156,7 +153,7 @@ private:
     void showGrabError(const QString& text) override;
     void downloadChanged(uint32_t threadId, const std::function<void(TItem&)>& change) override;
     void showDownloadMessage(const QString& text) override;
-    QString selectedFilePath(bool foldDoubledSeparators) const;
+    QString selectedFilePath() const;
 
     // SettingsTarget
     void setFormatIndex(int index) override;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "download/conversion.h"
+#include "download/file_naming.h"
 #include "download/output_formats.h"
 #include "tools/mediaforge/ffmpeg_arguments.h"
 #include "tools/mediaforge/ffmpeg_search.h"
@@ -92,8 +93,8 @@ int main(int argc, char** argv)
         return 1;
     }
     QTemporaryDir folder;
-    const QString input = lumetta::savePath(folder.path(), u"abcdefgh.flv"_s);
-    const QString output = lumetta::savePath(folder.path(), lumetta::converterOutputName(u"abcdefgh.flv"_s));
+    const QString input = lumetta::pathInFolder(folder.path(), u"abcdefgh.flv"_s);
+    const QString output = lumetta::pathInFolder(folder.path(), lumetta::converterOutputName(u"abcdefgh.flv"_s));
     std::printf("making a %d s input...\n", seconds);
     if (!makeInput(input, seconds)) {
         std::fprintf(stderr, "could not make the input\n");

@@ -1,5 +1,7 @@
 #include "download/conversion.h"
 
+#include "download/file_naming.h"
+
 #include "download/output_formats.h"
 
 namespace lumetta {
@@ -7,13 +9,6 @@ namespace lumetta {
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-QString inFolder(const QString& folder, const QString& name)
-{
-    if (folder.endsWith(u'/'))
-        return folder + name;
-    return folder + u'/' + name;
-}
 
 QStringList avi(int32_t server)
 {
@@ -77,12 +72,7 @@ QString converterFileName()
 
 QString converterPath(const QString& programFolder)
 {
-    return inFolder(programFolder, converterFileName());
-}
-
-QString savePath(const QString& saveto, const QString& name)
-{
-    return inFolder(saveto, name);
+    return pathInFolder(programFolder, converterFileName());
 }
 
 QString converterOutputName(const QString& filenamet)

@@ -16,9 +16,6 @@ QString converterFileName();
 // program's executable (QCoreApplication::applicationDirPath() in the program).
 QString converterPath(const QString& programFolder);
 
-// A file inside the save folder.
-QString savePath(const QString& saveto, const QString& name);
-
 // The converter's output beside the download: the temporary name and "_".
 // The container comes from the "-f" option, not from this name.
 QString converterOutputName(const QString& filenamet);

@@ -53,11 +53,6 @@ TDownloadThread::TDownloadThread(Setup setup, std::shared_ptr<UiPort> port, Down
     setup_.http.stop = stopFlag();
 }
 
-void TDownloadThread::run()
-{
-    Execute();
-}
-
 void TDownloadThread::report(std::function<void(TItem&)> change)
 {
     port().post([target = target_, id = setup_.threadId, change = std::move(change)] {

@@ -42,11 +42,8 @@ public:
     TDownloadThread(Setup setup, std::shared_ptr<UiPort> port, DownloadTarget* target,
                     RunningWorkers& workers);
 
-protected:
-    void run() override;
-
 private:
-    void Execute();
+    void Execute() override;
     bool transfer();
     void TransferWorkBegin(qint64 count) { total_size = count; }
     void TransferWork(qint64 count);

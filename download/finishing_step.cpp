@@ -23,17 +23,17 @@ constexpr qsizetype kRoomForSuffixAndExtension = 4 + 5;
 QString nameFiles(const FinishingJob& job, const FinishingHooks& hooks, bool hasConverted)
 {
     const QString title = safeBaseName(job.title, kRoomForSuffixAndExtension);
-    const auto taken = [&](const QString& name) { return QFileInfo::exists(savePath(job.saveto, name)); };
+    const auto taken = [&](const QString& name) { return QFileInfo::exists(pathInFolder(job.saveto, name)); };
     const FinalNames names = finalNames(job.format, title, hasConverted, taken, hooks.randomSuffix);
 
     QString filename = names.filename;
     if (!names.converted.isEmpty()
-        && !renameNoReplace(savePath(job.saveto, converterOutputName(job.filenamet)),
-                            savePath(job.saveto, names.converted))
+        && !renameNoReplace(pathInFolder(job.saveto, converterOutputName(job.filenamet)),
+                            pathInFolder(job.saveto, names.converted))
         && filename == names.converted) {
         filename = converterOutputName(job.filenamet);
     }
-    if (!renameNoReplace(savePath(job.saveto, job.filenamet), savePath(job.saveto, names.download))
+    if (!renameNoReplace(pathInFolder(job.saveto, job.filenamet), pathInFolder(job.saveto, names.download))
         && filename == names.download) {
         filename = job.filenamet;
     }
@@ -66,12 +66,12 @@ FinishingResult finishDownload(const FinishingJob& job, const FinishingHooks& ho
         return result;
     }
 
-    const QString output = savePath(job.saveto, converterOutputName(job.filenamet));
+    const QString output = pathInFolder(job.saveto, converterOutputName(job.filenamet));
     bool hasConverted = false;
     if (isConvertedFormat(job.format)) {
         const ConverterOutcome outcome = RunConverter(
             job.converter,
-            converterArguments(job.format, job.server, savePath(job.saveto, job.filenamet), output),
+            converterArguments(job.format, job.server, pathInFolder(job.saveto, job.filenamet), output),
             hooks.stopped, hooks.percent);
         hasConverted = outcome.succeeded && QFileInfo::exists(output);
         result.stopped = outcome.stopped;

@@ -18,11 +18,6 @@ TLumettaGrabThread::TLumettaGrabThread(Setup setup, std::shared_ptr<UiPort> port
     setup_.http.stop = stopFlag();
 }
 
-void TLumettaGrabThread::run()
-{
-    Execute();
-}
-
 void TLumettaGrabThread::report(std::function<void(TItem&)> change)
 {
     port().post([target = target_, number = setup_.grabNumber, change = std::move(change)] {

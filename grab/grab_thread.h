@@ -27,11 +27,8 @@ public:
     TLumettaGrabThread(Setup setup, std::shared_ptr<UiPort> port, GrabTarget* target,
                        RunningWorkers& workers);
 
-protected:
-    void run() override;
-
 private:
-    void Execute();
+    void Execute() override;
     void report(std::function<void(struct TItem&)> change);
     void showError(const QString& text);
     bool stopped() const { return stopRequested(); }

@@ -29,12 +29,16 @@ public:
     }
 
 protected:
+    // The worker's body, run on its own thread.
+    virtual void Execute() = 0;
     bool stopRequested() const { return stop_.load(); }
     // For the requests the worker makes: they end when a stop is asked.
     const std::atomic<bool>* stopFlag() const { return &stop_; }
     UiPort& port() const { return *port_; }
 
 private:
+    void run() final { Execute(); }
+
     std::shared_ptr<UiPort> port_;
     RunningWorkers::Ticket ticket_;
     std::atomic<bool> stop_{false};

@@ -28,31 +28,23 @@ T_waitForm::T_waitForm(UiWaits* waits, QWidget* mainWindow)
     setFixedSize(325, 79);
     look::setBackground(this, kSilver);
 
-    RightAdvPanel = new QFrame(this);
-    RightAdvPanel->setObjectName(QStringLiteral("RightAdvPanel"));
-    RightAdvPanel->setGeometry(0, 0, 325, 79);
+    RightAdvPanel = look::place<QFrame>(this, "RightAdvPanel", 0, 0, 325, 79);
     look::setBackground(RightAdvPanel, kMoneyGreen);
 
-    WaitStaticText = new QLabel(QStringLiteral("Please Wait (up to 3 minutes) ..."), RightAdvPanel);
-    WaitStaticText->setObjectName(QStringLiteral("WaitStaticText"));
-    WaitStaticText->setGeometry(18, 14, 183, 17);
+    WaitStaticText = look::place<QLabel>(RightAdvPanel, "WaitStaticText", 18, 14, 183, 17);
+    WaitStaticText->setText(QStringLiteral("Please Wait (up to 3 minutes) ..."));
     WaitStaticText->setFont(look::tahoma(8, true));
     look::setTextColour(WaitStaticText, Qt::black);
 
-    HTMLStaticText2 = new QLabel(
-        QStringLiteral("If you are having problems in getting the video, please double-check your "
-                       "firewall configuration."),
-        RightAdvPanel);
-    HTMLStaticText2->setObjectName(QStringLiteral("HTMLStaticText2"));
-    HTMLStaticText2->setGeometry(18, 37, 290, 33);
+    HTMLStaticText2 = look::place<QLabel>(RightAdvPanel, "HTMLStaticText2", 18, 37, 290, 33);
+    HTMLStaticText2->setText(QStringLiteral(
+        "If you are having problems in getting the video, please double-check your firewall configuration."));
     HTMLStaticText2->setFont(look::tahoma(8));
     HTMLStaticText2->setWordWrap(true);
     HTMLStaticText2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     look::setTextColour(HTMLStaticText2, QColor(0, 0, 255));
 
-    Stop1AdvToolButton = new QToolButton(RightAdvPanel);
-    Stop1AdvToolButton->setObjectName(QStringLiteral("Stop1AdvToolButton"));
-    Stop1AdvToolButton->setGeometry(215, 9, 84, 22);
+    Stop1AdvToolButton = look::place<QToolButton>(RightAdvPanel, "Stop1AdvToolButton", 215, 9, 84, 22);
     Stop1AdvToolButton->setText(QStringLiteral("Stop"));
     Stop1AdvToolButton->setFont(look::tahoma(8, true));
     Stop1AdvToolButton->setIcon(look::icon("process-stop", QStyle::SP_BrowserStop));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "download/conversion.h"
+#include "download/file_naming.h"
 #include "download/output_formats.h"
 #include "support/qt_printers.h"
 
@@ -82,8 +83,8 @@ TEST(ConversionPaths, ConverterBesideTheProgramAndOutputBesideTheDownload)
 {
     EXPECT_EQ(converterPath(u"/opt/lumetta/bin"_s), u"/opt/lumetta/bin/mediaforge"_s);
     EXPECT_EQ(converterPath(u"/opt/lumetta/bin/"_s), u"/opt/lumetta/bin/mediaforge"_s);
-    EXPECT_EQ(savePath(u"/home/a b/My Videos"_s, u"abcdefgh.flv"_s), u"/home/a b/My Videos/abcdefgh.flv"_s);
-    EXPECT_EQ(savePath(u"/"_s, u"x.avi"_s), u"/x.avi"_s);
+    EXPECT_EQ(pathInFolder(u"/home/a b/My Videos"_s, u"abcdefgh.flv"_s), u"/home/a b/My Videos/abcdefgh.flv"_s);
+    EXPECT_EQ(pathInFolder(u"/"_s, u"x.avi"_s), u"/x.avi"_s);
     EXPECT_EQ(converterOutputName(u"abcdefgh.flv"_s), u"abcdefgh.flv_"_s);
 }
 

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include "download/conversion.h"
+#include "download/file_naming.h"
 #include "download/output_formats.h"
 #include "grab/text_decoders.h"
 #include "stand_in_program.h"
@@ -55,7 +56,7 @@ FinishingResult FinishingFixture::finish()
 
 QString FinishingFixture::inSaveFolder(const QString& name) const
 {
-    return savePath(job.saveto, name);
+    return pathInFolder(job.saveto, name);
 }
 
 QStringList FinishingFixture::savedFiles() const

@@ -10,6 +10,7 @@
 #include <ostream>
 
 #include "download/conversion.h"
+#include "download/file_naming.h"
 #include "download/converter_progress.h"
 #include "download/output_formats.h"
 #include "media_tools.h"
@@ -32,7 +33,7 @@ protected:
         root_ = std::make_unique<QTemporaryDir>();
         saveto_ = root_->path() + u"/My \"saved\" videos, it's here"_s;
         QDir().mkpath(saveto_);
-        inputMade_ = test::makeTestVideo(savePath(saveto_, kDownloadName), kInputSeconds);
+        inputMade_ = test::makeTestVideo(pathInFolder(saveto_, kDownloadName), kInputSeconds);
     }
     static void TearDownTestSuite() { root_.reset(); }
 
@@ -48,10 +49,10 @@ protected:
     static Conversion convert(int format, int32_t server)
     {
         Conversion conversion;
-        conversion.output = savePath(saveto_, converterOutputName(kDownloadName));
+        conversion.output = pathInFolder(saveto_, converterOutputName(kDownloadName));
         QFile::remove(conversion.output);
         const QStringList arguments
-            = converterArguments(format, server, savePath(saveto_, kDownloadName), conversion.output);
+            = converterArguments(format, server, pathInFolder(saveto_, kDownloadName), conversion.output);
         conversion.run = test::runProgram(test::builtConverter(), arguments,
                                           QProcessEnvironment::systemEnvironment(), [&](const QByteArray& chunk) {
                                               if (conversion.progress.feed(chunk))
@@ -130,10 +131,10 @@ TEST_F(RealConversion, AFailingConversionEndsWithFfmpegsErrorAndCode)
 {
     const test::ProgramRun run = test::runProgram(
         test::builtConverter(),
-        converterArguments(kFormatAvi, 9, savePath(saveto_, u"missing.flv"_s), savePath(saveto_, u"missing.flv_"_s)));
+        converterArguments(kFormatAvi, 9, pathInFolder(saveto_, u"missing.flv"_s), pathInFolder(saveto_, u"missing.flv_"_s)));
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.standardError.contains("No such file or directory")) << run.standardError.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(savePath(saveto_, u"missing.flv_"_s)));
+    EXPECT_FALSE(QFileInfo::exists(pathInFolder(saveto_, u"missing.flv_"_s)));
 }
 
 }  // namespace
