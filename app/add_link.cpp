@@ -37,7 +37,7 @@ bool T_mainForm::recognise_link()
 void T_mainForm::AddAdvToolButtonClick()
 {
     // While a page is being grabbed the list must hold still.
-    if (grabbing_)
+    if (grabbing_ || closing_)
         return;
     const int jobsBefore = items_.count();
     bool accepted = recognise_link();

@@ -41,7 +41,7 @@ void T_mainForm::connectCommands()
 void T_mainForm::StartAdvToolButtonClick()
 {
     const int k = selectedRow();
-    if (k < 0)
+    if (k < 0 || closing_)
         return;
     items_.update(k, [](TItem& job) {
         job.status = kStatusDownloading;

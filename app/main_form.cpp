@@ -247,19 +247,33 @@ void T_mainForm::showProxyWindow()
 
 void T_mainForm::closeEvent(QCloseEvent* event)
 {
+    beginClosing();
     // FormCloseQuery: out of sight at once, the pause, then the close.
     hide();
     services_.waits->sleepMs(5000);
     event->accept();
     // FormClose
     services_.shell->openUrl(QUrl(maker::kClosingPage));
+    // The program ends with its main window, whatever other window of it is
+    // still open.
+    services_.endProgram();
 }
 
 void T_mainForm::ExitAdvToolButtonClick()
 {
+    beginClosing();
     QCoreApplication::processEvents();
     services_.waits->sleepMs(1000);
-    QCoreApplication::quit();
+    // Not quit(): that closes every window first, which would run the close
+    // box's path (its pause and the maker's page).
+    services_.endProgram();
+}
+
+void T_mainForm::beginClosing()
+{
+    // An Add still waiting for its grab goes on when the loops end; what it
+    // brings must not start a download at shutdown.
+    closing_ = true;
 }
 
 }  // namespace lumetta

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
@@ -52,6 +53,8 @@ struct MainFormServices {
     // Where the converter is: the folder of the program's executable.
     QString programFolder;
     QString settingsFile = SettingsStore::defaultFilePath();
+    // Leaves the event loop, which ends the program.
+    std::function<void()> endProgram = [] { QCoreApplication::exit(0); };
 };
 
 // The program's one main window: fixed composition, the download list, and
@@ -138,6 +141,7 @@ private:
     void paintWindowColour();
     void connectOptionControls();
     void trackActivation();
+    void beginClosing();
     void reportSettingsError(const QString& message);
     void setSaveFolderText(const QString& text);
     void connectCommands();
@@ -238,6 +242,8 @@ private:
     uint32_t lastThreadId_ = 0;
     QHash<uint32_t, QPointer<TDownloadThread>> downloads_;
     QStringList reportedSettingsErrors_;
+    // Set once the program is on its way out: nothing new starts from then on.
+    bool closing_ = false;
 };
 
 }  // namespace lumetta

@@ -101,8 +101,11 @@ void T_mainForm::buildTopPanel(QFrame* top)
     Image1 = image(top, "Image1", 10, 28, look::icon("go-down", QStyle::SP_ArrowDown));
 
     LinkAdvLUEdit = place<QLineEdit>(top, "LinkAdvLUEdit", 36, 29, 350, 19);
-    LinkAdvLUEdit->setText(QStringLiteral("  Copy web page address (URL) here"));
-    look::setTextColour(LinkAdvLUEdit, look::kGreyText);
+    // The prompt is shown, never held: whatever is typed or pasted is the
+    // link alone, however the box got the focus.
+    LinkAdvLUEdit->setPlaceholderText(QStringLiteral("  Copy web page address (URL) here"));
+    look::setTextColour(LinkAdvLUEdit, Qt::black);
+    look::setPlaceholderColour(LinkAdvLUEdit, look::kGreyText);
 
     AutoCheckBox = place<QCheckBox>(top, "AutoCheckBox", 347, 10, 154, 17);
     AutoCheckBox->setText(QStringLiteral("Enable autostart downloads"));

@@ -34,6 +34,7 @@ W* place(QWidget* parent, const char* name, int left, int top, int width, int he
 }
 
 void setTextColour(QWidget* widget, const QColor& colour);
+void setPlaceholderColour(QWidget* widget, const QColor& colour);
 void setBackground(QWidget* widget, const QColor& colour);
 
 }  // namespace lumetta::look

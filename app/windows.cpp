@@ -22,7 +22,6 @@ void describeApplication()
     QCoreApplication::setOrganizationName(settings::kMaker);
     QCoreApplication::setApplicationName(QStringLiteral(LUMETTA_PRODUCT_NAME));
     QCoreApplication::setApplicationVersion(QStringLiteral(LUMETTA_PRODUCT_VERSION));
-    QGuiApplication::setApplicationDisplayName(QStringLiteral(LUMETTA_PRODUCT_NAME));
     QGuiApplication::setDesktopFileName(QStringLiteral(LUMETTA_EXECUTABLE));
 }
 

@@ -64,7 +64,7 @@ QString textOf(QWidget* widget)
     if (auto* label = qobject_cast<QLabel*>(widget))
         return label->text();
     if (auto* edit = qobject_cast<QLineEdit*>(widget))
-        return edit->text();
+        return edit->text().isEmpty() ? edit->placeholderText() : edit->text();
     return {};
 }
 

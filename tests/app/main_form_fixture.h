@@ -28,6 +28,7 @@ protected:
         services_.shell = &shell_;
         services_.waits = &waits_;
         services_.secrets = &secrets_;
+        services_.endProgram = [this] { ++programEnds_; };
     }
     void TearDown() override { QFile::remove(settingsFilePath()); }
 
@@ -65,6 +66,7 @@ protected:
     MemorySecretStore secrets_;
     MainFormServices services_;
     std::unique_ptr<Windows> windows_;
+    int programEnds_ = 0;  // how often the program was told to end
 };
 
 }  // namespace lumetta::test

@@ -159,6 +159,7 @@ TEST_F(MainWindowTest, ClosingHidesWaitsFiveSecondsAndOpensTheMakersPage)
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(waits_.slept, QList<int>{5000});
     EXPECT_EQ(shell_.opened, QList<QUrl>{QUrl(maker::kClosingPage)});
+    EXPECT_EQ(programEnds_, 1);
 }
 
 TEST_F(MainWindowTest, ExitWaitsOneSecondAndOpensNothing)
@@ -168,7 +169,7 @@ TEST_F(MainWindowTest, ExitWaitsOneSecondAndOpensNothing)
     form.ExitAdvToolButton->click();
     EXPECT_EQ(waits_.slept, QList<int>{1000});
     EXPECT_TRUE(shell_.opened.isEmpty());
-    QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
+    EXPECT_EQ(programEnds_, 1);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ namespace {
 using KeyPtr = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
 using CertPtr = std::unique_ptr<X509, decltype(&X509_free)>;
 
-constexpr char kServerNames[] = "DNS:localhost,DNS:www.lumetta.com,IP:127.0.0.1";
+constexpr char kServerNames[] = "DNS:localhost,DNS:www.lumetta.com,DNS:lumetta.com,IP:127.0.0.1";
 constexpr long kValiditySeconds = 7L * 24 * 3600;
 
 void check(bool ok, const char* what)

@@ -12,7 +12,7 @@ struct PemIdentity {
 };
 
 // Certificates made by this test process, once, in memory. The server
-// certificate names localhost, 127.0.0.1 and www.lumetta.com and is signed by
+// certificate names localhost, 127.0.0.1, lumetta.com and www.lumetta.com and is signed by
 // the test CA; the untrusted one names the same but signs itself.
 struct TestCertificates {
     QByteArray caCertificate;

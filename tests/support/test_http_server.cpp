@@ -91,7 +91,7 @@ QByteArray ReceivedRequest::header(const QByteArray& name) const
     return {};
 }
 
-TestHttpServer::TestHttpServer(Mode mode) : mode_(mode)
+TestHttpServer::TestHttpServer(Mode mode, int port) : mode_(mode), acceptor_(port)
 {
     const TestCertificates& certificates = testCertificates();
     if (mode_ == Mode::Https)

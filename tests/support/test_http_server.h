@@ -63,7 +63,8 @@ class TestHttpServer {
 public:
     enum class Mode { Https, HttpsUntrusted, Http };
 
-    explicit TestHttpServer(Mode mode = Mode::Https);
+    // `port` 0: one the system chooses.
+    explicit TestHttpServer(Mode mode = Mode::Https, int port = 0);
     ~TestHttpServer();
     TestHttpServer(const TestHttpServer&) = delete;
     TestHttpServer& operator=(const TestHttpServer&) = delete;

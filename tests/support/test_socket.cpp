@@ -44,9 +44,14 @@ void WakeUp::fire()
     [[maybe_unused]] const ssize_t written = ::write(fd_, &one, sizeof one);
 }
 
-LoopbackListener::LoopbackListener() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+LoopbackListener::LoopbackListener(int port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
 {
-    sockaddr_in address = loopback(0);
+    sockaddr_in address = loopback(port);
+    // A fixed port is taken again by the next test at once, whatever its
+    // last connections still wait for.
+    const int reuse = 1;
+    if (fd_ >= 0)
+        ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
     if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
         || ::listen(fd_, 64) != 0)
         throw std::runtime_error("listen on 127.0.0.1");

@@ -27,10 +27,10 @@ private:
     int fd_;
 };
 
-// A listening TCP socket on 127.0.0.1, on a port the system chose.
+// A listening TCP socket on 127.0.0.1, on `port` or (0) one the system chose.
 class LoopbackListener {
 public:
-    LoopbackListener();
+    explicit LoopbackListener(int port = 0);
     ~LoopbackListener();
     LoopbackListener(const LoopbackListener&) = delete;
     LoopbackListener& operator=(const LoopbackListener&) = delete;
@@ -92,7 +92,7 @@ class LoopbackAcceptor {
 public:
     using Serve = std::function<void(ServerConnection& connection)>;
 
-    LoopbackAcceptor() = default;
+    explicit LoopbackAcceptor(int port = 0) : listener_(port) {}
     ~LoopbackAcceptor() { stop(); }
     LoopbackAcceptor(const LoopbackAcceptor&) = delete;
     LoopbackAcceptor& operator=(const LoopbackAcceptor&) = delete;

@@ -1,0 +1,50 @@
+#pragma once
+
+// What a screen reader reads of the program: the accessibility tree that Qt
+// publishes over AT-SPI, read from the test's own session bus. Black-box
+// tests read texts through it (message boxes, list cells, the link box)
+// without any hook in the program.
+
+#include <QDBusConnection>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace lumetta::blackbox {
+
+struct AccessibleNode {
+    QString name;
+    QString description;
+    QString role;        // AT-SPI's role name: "frame", "dialog", "label", "table cell", ...
+    QString text;        // what a text control holds
+    QStringList states;  // "enabled", "focused", "checked", ...
+    QList<AccessibleNode> children;
+
+    // Every node below this one (itself included) for which `match` holds, in tree order.
+    QList<const AccessibleNode*> findAll(const std::function<bool(const AccessibleNode&)>& match) const;
+    const AccessibleNode* find(const std::function<bool(const AccessibleNode&)>& match) const;
+    bool has(const QString& state) const { return states.contains(state); }
+};
+
+class AccessibilityBus {
+public:
+    // `sessionBus`: the address of the session bus where the accessibility
+    // bus is announced.
+    explicit AccessibilityBus(const QString& sessionBus);
+    ~AccessibilityBus();
+
+    // The top-level windows of the application named `application`, each
+    // with its whole tree; empty while it has not registered yet.
+    QList<AccessibleNode> windows(const QString& application);
+
+private:
+    bool connectToAccessibilityBus();
+
+    QString sessionBus_;
+    QString connectionName_;
+    std::optional<QDBusConnection> bus_;
+};
+
+}  // namespace lumetta::blackbox

@@ -1,0 +1,167 @@
+#pragma once
+
+// The built program driven as a person drives it: on a virtual X server with
+// a small real window manager (or none), in a fresh home folder, by mouse and
+// keys, with the clipboard and the window manager's close box.
+
+#include <QPoint>
+#include <QRect>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <chrono>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <sys/types.h>
+#include <vector>
+
+namespace lumetta::blackbox {
+
+using namespace std::chrono_literals;
+
+// Checks `condition` every 50 ms until it holds; false once `timeout` passed.
+bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 20s);
+
+// An X server of its own for one test: Xvfb, with openbox unless bare.
+class XServer {
+public:
+    enum class WindowManager { Openbox, None };
+
+    explicit XServer(WindowManager windowManager);
+    ~XServer();
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    // ":N"
+    const QString& display() const { return display_; }
+
+private:
+    void stop();
+
+    QProcess xvfb_;
+    QProcess windowManager_;
+    QString display_;
+};
+
+// Where the main window's controls are, in its client area, as its fixed
+// composition places them (the centre of each, unless said otherwise).
+namespace place {
+inline constexpr QPoint kLinkBox{220, 46};
+inline constexpr QPoint kAdd{455, 46};
+inline constexpr QPoint kAutostart{362, 26};  // the check box's square
+inline constexpr QPoint kSaveFolderBrowse{490, 110};
+inline constexpr QPoint kFormatList{421, 136};
+inline constexpr QPoint kStart{45, 218};
+inline constexpr QPoint kStop{104, 218};
+inline constexpr QPoint kRemove{163, 218};
+inline constexpr QPoint kPlay{420, 218};
+inline constexpr QPoint kBrowse{481, 218};
+inline constexpr QPoint kExit{565, 300};
+// The list's first row: its "Video" and "Progress" cells.
+inline constexpr QPoint kFirstRow{120, 282};
+inline constexpr QPoint kFirstRowProgress{465, 282};
+}  // namespace place
+
+// What a test sees of one window.
+using WindowId = QString;  // as xdotool writes it
+
+// The fixture: every test gets a fresh home folder (with Documents), an X
+// server, and a stand-in "xdg-open" that only writes down what it was asked
+// to open. The program runs in a session of its own, so that every process
+// it starts can be found.
+class DesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Bare X (no window manager): activation and focus as without a desktop.
+    virtual XServer::WindowManager windowManager() const { return XServer::WindowManager::Openbox; }
+
+    // Starts the built program (or LUMETTA_BLACKBOX_PROGRAM) and waits for
+    // its main window to be mapped.
+    void startProgram(const QStringList& arguments = {});
+    const WindowId& mainWindow() const { return mainWindow_; }
+    // The program's own environment, for a test to change before the start.
+    QProcessEnvironment& programEnvironment() { return environment_; }
+
+    bool waitForExit(std::chrono::milliseconds timeout);
+    bool programRunning() const { return program_.state() != QProcess::NotRunning; }
+    int exitCode() const { return program_.exitCode(); }
+    bool crashed() const { return program_.exitStatus() == QProcess::CrashExit; }
+    void killProgram();  // SIGKILL, as a crash or a power cut
+    // Every process of the program's session that is still there (the
+    // program and what it started), as "pid name".
+    QStringList sessionProcesses() const;
+    QString programOutput() const;
+
+    // X: windows.
+    QStringList visibleWindows(const QString& titlePattern) const;
+    std::optional<WindowId> waitForWindow(const QString& titlePattern, std::chrono::milliseconds timeout = 20s) const;
+    bool waitForNoWindow(const QString& titlePattern, std::chrono::milliseconds timeout = 20s) const;
+    // The title as the window manager shows it.
+    QString title(const WindowId& window) const;
+    // Windows from bottom to top, as the window manager stacks them.
+    QStringList stackingOrder() const;
+    void closeByCloseBox(const WindowId& window) const;
+    // The text of a message box (its whole text, copied with Ctrl+C).
+    QString boxText(const WindowId& box);
+    // Answers a message box with its default button.
+    void answerBox(const WindowId& box) const;
+
+    // X: input.
+    void click(const WindowId& window, QPoint at) const;
+    void rightClick(const WindowId& window, QPoint at) const;
+    void clickMain(QPoint at) const { click(mainWindow_, at); }
+    void typeText(const QString& text) const;
+    // xdotool key names: "Return", "ctrl+c".
+    void pressKeys(const QString& keys) const;
+    void setClipboard(const QString& text);
+    QString clipboard() const;
+    // Another program's window takes the focus, then the program's main
+    // window gets it back by a click on `at`: the program becomes active
+    // again as when the user comes back from a browser.
+    void comeBackFromAnotherProgram(QPoint at = place::kFirstRow);
+    // The text of the download list's cell under `at` (Ctrl+C in the list).
+    QString listCell(QPoint at);
+    // What `copy` puts on the clipboard (empty when nothing).
+    QString copiedBy(const std::function<void()>& copy);
+
+    // Files.
+    QString home() const { return home_.path(); }
+    QString documents() const { return home() + QStringLiteral("/Documents"); }
+    QString settingsFile() const;
+    // What the stand-in opener was asked to open, one call per entry.
+    QStringList openerCalls() const;
+    void screenshot(const QString& name) const;
+    // The darkest grey level (0 black to 255 white) in `area` of a window.
+    int darkestLevel(const WindowId& window, const QRect& area) const;
+
+    QByteArray runTool(const QString& program, const QStringList& arguments, int* exitCode = nullptr) const;
+
+private:
+    void writeOpenerStandIn();
+    WindowId findMainWindow() const;
+
+    QTemporaryDir home_;
+    std::unique_ptr<XServer> x_;
+    QProcessEnvironment environment_;
+    QProcess program_;
+    qint64 programSession_ = 0;
+    WindowId mainWindow_;
+    std::vector<std::unique_ptr<QProcess>> clipboardOwners_;
+    std::unique_ptr<QProcess> otherProgram_;
+};
+
+// The same on an X server without a window manager.
+class BareDesktopTest : public DesktopTest {
+protected:
+    XServer::WindowManager windowManager() const override { return XServer::WindowManager::None; }
+};
+
+// The built program's main window title, as it must read.
+QString expectedMainTitle();
+
+}  // namespace lumetta::blackbox

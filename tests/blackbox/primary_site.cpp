@@ -1,0 +1,55 @@
+#include "blackbox/primary_site.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "conversion/media_tools.h"
+
+namespace lumetta::blackbox {
+
+void PrimarySite::offerVideo(const QByteArray& path, const test::VideoPage& page, const test::TestResponse& stream)
+{
+    server_.route(path, test::TestResponse::text(page.html(), "text/html; charset=utf-8"));
+    for (const QByteArray& streamPath : {page.stream480, page.stream720}) {
+        if (!streamPath.isEmpty())
+            server_.route(streamPath, stream);
+    }
+}
+
+void PrimarySite::offerVideo(const QByteArray& path, const test::VideoPage& page, qint64 size)
+{
+    test::TestResponse stream;
+    stream.generatedSize = size;
+    offerVideo(path, page, stream);
+}
+
+QString PrimarySite::link(const QByteArray& path)
+{
+    return QStringLiteral("http://www.lumetta.com") + QString::fromLatin1(path);
+}
+
+QList<test::ReceivedRequest> PrimarySite::requestsFor(const QByteArray& path) const
+{
+    QList<test::ReceivedRequest> found;
+    for (const test::ReceivedRequest& request : server_.requests()) {
+        if (request.target.split('?').first() == path)
+            found.append(request);
+    }
+    return found;
+}
+
+const QByteArray& testVideo()
+{
+    static const QByteArray video = [] {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("clip.flv"));
+        if (!test::makeTestVideo(path, 2))
+            throw std::runtime_error("ffmpeg could not make the test video");
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }();
+    return video;
+}
+
+}  // namespace lumetta::blackbox
