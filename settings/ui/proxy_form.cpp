@@ -12,6 +12,7 @@
 #include "settings/settings_load.h"
 #include "settings/settings_names.h"
 #include "settings/settings_store.h"
+#include "settings/ui/settings_guard.h"
 
 namespace lumetta {
 
@@ -36,11 +37,12 @@ QLineEdit* flatEdit(QWidget* parent, const char* name, int left, int top, int wi
 
 }  // namespace
 
-T_proxyForm::T_proxyForm(const SettingsStore& store, ProxyPassword& password, MessageBoxes& boxes)
-    : QWidget(nullptr, Qt::Dialog), store_(store), password_(password), boxes_(boxes)
+T_proxyForm::T_proxyForm(const SettingsStore& store, ProxyPassword& password, MessageBoxes& boxes,
+                         SettingsGuard& guard)
+    : QWidget(nullptr, Qt::Dialog), store_(store), password_(password), boxes_(boxes), guard_(guard)
 {
     buildComposition();
-    connect(ProxyCheckBox, &QCheckBox::clicked, this, [this] { ProxyCheckBoxClick(); });
+    connect(ProxyCheckBox, &QCheckBox::clicked, this, [this] { guard_.run([this] { ProxyCheckBoxClick(); }); });
 }
 
 void T_proxyForm::buildComposition()
@@ -115,7 +117,7 @@ void T_proxyForm::loadStored(const StoredProxy& stored)
         const QSignalBlocker quiet(ProxyCheckBox);
         ProxyCheckBox->setChecked(true);
     }
-    ProxyALCheckBoxClick();
+    guard_.run([this] { ProxyALCheckBoxClick(); });
 }
 
 ProxySettings T_proxyForm::currentProxy() const

@@ -13,6 +13,7 @@ namespace lumetta {
 
 class MessageBoxes;
 class ProxyPassword;
+class SettingsGuard;
 class SettingsStore;
 struct StoredProxy;
 
@@ -22,7 +23,8 @@ struct StoredProxy;
 class T_proxyForm : public QWidget {
     Q_OBJECT
 public:
-    T_proxyForm(const SettingsStore& store, ProxyPassword& password, MessageBoxes& boxes);
+    T_proxyForm(const SettingsStore& store, ProxyPassword& password, MessageBoxes& boxes,
+                SettingsGuard& guard);
 
     void ProxyCheckBoxClick();
     // The same steps; the settings load runs them.
@@ -50,6 +52,7 @@ private:
     const SettingsStore& store_;
     ProxyPassword& password_;
     MessageBoxes& boxes_;
+    SettingsGuard& guard_;
 };
 
 }  // namespace lumetta
