@@ -29,7 +29,9 @@ public:
     void ProxyCheckBoxClick();
     // The same steps; the settings load runs them.
     void ProxyALCheckBoxClick();
-    // The load's proxy step: stored values into the edits, the switch on, stored back.
+    // The load's proxy step: stored values into the edits, the switch on,
+    // stored back; skipped while the edits hold text typed since the switch
+    // last stored them.
     void loadStored(const StoredProxy& stored);
     // The proxy as the window shows it, for every request that starts now.
     ProxySettings currentProxy() const;
@@ -47,12 +49,16 @@ public:
 
 private:
     void buildComposition();
-    void tellIfPasswordIsForThisRunOnly();
+    QList<QLineEdit*> edits() const;
+    bool editedSinceStored() const;
+    void tellPasswordNotices();
 
     const SettingsStore& store_;
     ProxyPassword& password_;
     MessageBoxes& boxes_;
     SettingsGuard& guard_;
+    // The stored password could not be read and none was typed since.
+    bool passwordUnknown_ = false;
 };
 
 }  // namespace lumetta
