@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringDecoder>
@@ -96,6 +97,13 @@ bool replaceThroughCopy(const QString& path, const QByteArray& bytes,
     return true;
 }
 
+// Another run of the program may change the file at the same moment: the lock
+// QSettings itself takes around a change.
+QString lockPath(const QString& path)
+{
+    return path + QStringLiteral(".lock");
+}
+
 // The file's bytes; nullopt when it cannot be read.
 std::optional<QByteArray> contentsOf(const QString& path)
 {
@@ -142,10 +150,16 @@ void SettingsStore::write_reg_integer(const QString& value, int32_t data) const
 
 void SettingsStore::write(const QString& value, const QString& data) const
 {
-    const FileState before = state();
     // The load writes back what it read: that needs no disk, not even a full one.
-    if (before == FileState::Readable && holds(path_, value, data))
+    if (state() == FileState::Readable && holds(path_, value, data))
         return;
+    if (!QDir().mkpath(QFileInfo(path_).absolutePath()))
+        throw SettingsError(failedToCreateKey(path_));
+    const QString failed = QStringLiteral("Failed to set data for '%1'").arg(value);
+    QLockFile lock(lockPath(path_));
+    if (!lock.lock())
+        throw SettingsError(failed);
+    const FileState before = state();
     if (before == FileState::Broken) {
         const QString aside = setAsidePath();
         QFile::remove(aside);
@@ -155,18 +169,19 @@ void SettingsStore::write(const QString& value, const QString& data) const
         if (!QFile::rename(path_, aside))
             throw SettingsError(failedToCreateKey(path_));
     }
-    if (!QDir().mkpath(QFileInfo(path_).absolutePath()))
-        throw SettingsError(failedToCreateKey(path_));
     const std::optional<QByteArray> bytes =
         before == FileState::Readable ? contentsOf(path_) : std::optional<QByteArray>(QByteArray());
     if (!bytes || !replaceThroughCopy(path_, *bytes, [&](QSettings& ini) { ini.setValue(value, data); }))
-        throw SettingsError(QStringLiteral("Failed to set data for '%1'").arg(value));
+        throw SettingsError(failed);
 }
 
 void SettingsStore::delete_reg(const QString& value) const
 {
     if (state() != FileState::Readable || !QSettings(path_, QSettings::IniFormat).contains(value))
         return;
+    QLockFile lock(lockPath(path_));
+    if (!lock.lock())
+        throw SettingsError(failedToDelete(value));
     const std::optional<QByteArray> bytes = contentsOf(path_);
     if (!bytes || !replaceThroughCopy(path_, *bytes, [&](QSettings& ini) { ini.remove(value); }))
         throw SettingsError(failedToDelete(value));
