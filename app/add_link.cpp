@@ -17,6 +17,7 @@
 #include "intake/recogniser.h"
 #include "intake/sites.h"
 #include "intake/title_cleanup.h"
+#include "settings/documents_folder.h"
 #include "settings/ui/proxy_form.h"
 
 namespace lumetta {
@@ -82,7 +83,8 @@ bool T_mainForm::addGrabbedJob()
     items_.update(newest, [&](TItem& job) {
         job.title = title;
         job.format = AviAdvComboBox->currentIndex();
-        job.saveto = SaveAdvDirectoryEdit->text();
+        // Never an empty folder, whatever state the box is in.
+        job.saveto = SaveAdvDirectoryEdit->text().isEmpty() ? documentsFolder() : SaveAdvDirectoryEdit->text();
         job.status = kStatusReady;
         job.filename = safeFileName(title);
     });

@@ -20,7 +20,6 @@
 #include "app/maker_links.h"
 #include "app/message_boxes.h"
 #include "app/ui_waits.h"
-#include "app/version.h"
 #include "grab/ui/wait_form.h"
 #include "intake/clipboard_rule.h"
 #include "intake/sites.h"
@@ -31,7 +30,11 @@
 namespace lumetta {
 
 T_mainForm::T_mainForm(const MainFormServices& services, QWidget* parent)
-    : QWidget(parent), services_(services), store_(services.settingsFile), port_(UiPort::create(this))
+    : QWidget(parent),
+      services_(services),
+      store_(services.settingsFile),
+      settingsGuard_(*services.boxes),
+      port_(UiPort::create(this))
 {
     setObjectName(QStringLiteral("_mainForm"));
     buildComposition();
@@ -128,31 +131,24 @@ void T_mainForm::FormActivate()
     if (inFormActivate_)
         return;
     inFormActivate_ = true;
-    try {
-        default_folder_ = documentsFolder();
+    default_folder_ = documentsFolder();
+    settingsGuard_.run([this] {
         const LoadOutcome outcome = loadSettings(store_, default_folder_, *this);
         if (outcome == LoadOutcome::Broken) {
-            reportSettingsError(QStringLiteral(
+            settingsGuard_.report(QStringLiteral(
                 "The settings file \"%1\" could not be read. The program starts with its "
                 "default settings; the file is kept until you change a setting.")
-                                    .arg(store_.filePath()));
+                                      .arg(store_.filePath()));
         }
         MainListView->setColumnWidth(JobList::kVideo, 335);
         DownloadAdvComboBoxChange();
         enable_buttons();
-    } catch (const SettingsError& error) {
-        reportSettingsError(error.message());
-    }
+    });
+    // A load stopped by a value it could not read may not have reached the
+    // save folder: the box never stays empty.
+    if (SaveAdvDirectoryEdit->text().isEmpty())
+        SaveAdvDirectoryEdit->setText(default_folder_);
     inFormActivate_ = false;
-}
-
-void T_mainForm::reportSettingsError(const QString& message)
-{
-    // Each activation reads the settings again; the same fault is told once.
-    if (reportedSettingsErrors_.contains(message))
-        return;
-    reportedSettingsErrors_.append(message);
-    services_.boxes->show(QStringLiteral(LUMETTA_PRODUCT_NAME), message, BoxIcon::Error);
 }
 
 void T_mainForm::ApplicationActivate()
@@ -171,7 +167,7 @@ void T_mainForm::set_language(int32_t value)
     setWindowTitle(QCoreApplication::applicationName() + QStringLiteral("  ")
                    + QCoreApplication::applicationVersion());
     if (value != settings::kLanguageNotSet)
-        write_reg_integer(settings::kLanguage, value);
+        settingsGuard_.run([&] { write_reg_integer(settings::kLanguage, value); });
 }
 
 void T_mainForm::write_reg_string(const QString& value, const QString& data)

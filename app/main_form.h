@@ -16,6 +16,7 @@
 #include "jobs/ui_port.h"
 #include "settings/settings_load.h"
 #include "settings/settings_store.h"
+#include "settings/ui/settings_guard.h"
 
 class QCheckBox;
 class QComboBox;
@@ -70,6 +71,7 @@ public:
 
     JobList& items() { return items_; }
     const SettingsStore& store() const { return store_; }
+    SettingsGuard& settingsGuard() { return settingsGuard_; }
     int32_t language() const { return language_; }
     RunningWorkers& workers() { return workers_; }
     bool hasRunningWorkers() const { return workers_.running() > 0; }
@@ -142,7 +144,11 @@ private:
     void connectOptionControls();
     void trackActivation();
     void beginClosing();
-    void reportSettingsError(const QString& message);
+    // A slot that runs a handler that writes settings under the guard.
+    auto guarded(void (T_mainForm::*handler)())
+    {
+        return [this, handler] { settingsGuard_.run([this, handler] { (this->*handler)(); }); };
+    }
     void setSaveFolderText(const QString& text);
     void connectCommands();
 
@@ -164,6 +170,7 @@ private:
     void setDownloadIndex(int index) override;
     void checkAutostart() override;
     void setSaveFolder(const QString& folder) override;
+    void setStandInSaveFolder(const QString& standIn, const QString& missing) override;
     void loadProxy(const StoredProxy& stored) override;
 
 public:
@@ -214,10 +221,13 @@ public:
 private:
     MainFormServices services_;
     SettingsStore store_;
+    SettingsGuard settingsGuard_;
     JobList items_;
     RunningWorkers workers_;
     std::shared_ptr<UiPort> port_;  // how workers reach this window
     QString default_folder_;
+    // The stored save folder while it is missing and Documents stands in.
+    QString missingSaveFolder_;
     int32_t language_ = 0;
 
     T_proxyForm* proxyForm_ = nullptr;
@@ -241,7 +251,6 @@ private:
     // The running downloads by their key; a download frees itself when it ends.
     uint32_t lastThreadId_ = 0;
     QHash<uint32_t, QPointer<TDownloadThread>> downloads_;
-    QStringList reportedSettingsErrors_;
     // Set once the program is on its way out: nothing new starts from then on.
     bool closing_ = false;
 };

@@ -29,11 +29,11 @@ void T_mainForm::connectOptionControls()
     });
     connect(DownloadAdvComboBox, &QComboBox::currentIndexChanged, this,
             [this] { DownloadAdvComboBoxChange(); });
-    connect(DownloadAdvComboBox, &QComboBox::activated, this, [this] { DownloadAdvComboBoxClick(); });
-    connect(AviAdvComboBox, &QComboBox::activated, this, [this] { AviAdvComboBoxClick(); });
+    connect(DownloadAdvComboBox, &QComboBox::activated, this, guarded(&T_mainForm::DownloadAdvComboBoxClick));
+    connect(AviAdvComboBox, &QComboBox::activated, this, guarded(&T_mainForm::AviAdvComboBoxClick));
     connect(HQCheckBox, &QCheckBox::clicked, this, [this] { HQCheckBoxClick(); });
     // Also when the settings load checks it.
-    connect(AutoCheckBox, &QCheckBox::toggled, this, [this] { AutoCheckBoxClick(); });
+    connect(AutoCheckBox, &QCheckBox::toggled, this, guarded(&T_mainForm::AutoCheckBoxClick));
 }
 
 bool T_mainForm::eventFilter(QObject* watched, QEvent* event)
@@ -60,10 +60,13 @@ void T_mainForm::LinkAdvLUEditEnter()
 void T_mainForm::setSaveFolderText(const QString& text)
 {
     const QString previous = SaveAdvDirectoryEdit->text();
-    if (text == previous)
+    // While Documents stands in for a missing folder, choosing Documents is a change.
+    if (text == previous && missingSaveFolder_.isEmpty())
         return;
+    missingSaveFolder_.clear();
+    SaveAdvDirectoryEdit->setToolTip(QString());
     SaveAdvDirectoryEdit->setText(text);
-    AdvDirectoryEdit1Change(previous);
+    settingsGuard_.run([&] { AdvDirectoryEdit1Change(previous); });
 }
 
 void T_mainForm::AdvDirectoryEdit1Change(const QString& previousText)
@@ -136,6 +139,16 @@ void T_mainForm::checkAutostart()
 void T_mainForm::setSaveFolder(const QString& folder)
 {
     setSaveFolderText(folder);
+}
+
+void T_mainForm::setStandInSaveFolder(const QString& standIn, const QString& missing)
+{
+    // Shown, not stored: the stored folder is taken again once it is back.
+    missingSaveFolder_ = missing;
+    SaveAdvDirectoryEdit->setText(standIn);
+    SaveAdvDirectoryEdit->setToolTip(
+        QStringLiteral("The folder \"%1\" cannot be found, so downloads go to \"%2\" until it is back.")
+            .arg(missing, standIn));
 }
 
 void T_mainForm::loadProxy(const StoredProxy& stored)

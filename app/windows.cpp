@@ -10,7 +10,8 @@ namespace lumetta {
 Windows::Windows(const MainFormServices& services)
     : proxyPassword(*services.secrets),
       _mainForm(std::make_unique<T_mainForm>(services)),
-      _proxyForm(std::make_unique<T_proxyForm>(_mainForm->store(), proxyPassword, *services.boxes)),
+      _proxyForm(std::make_unique<T_proxyForm>(_mainForm->store(), proxyPassword, *services.boxes,
+                                               _mainForm->settingsGuard())),
       _waitForm(std::make_unique<T_waitForm>(services.waits, _mainForm.get())),
       _InfoForm(std::make_unique<T_InfoForm>())
 {

@@ -1,6 +1,7 @@
 #include "download/download_thread.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <cmath>
 
 #include "download/conversion.h"
@@ -42,6 +43,17 @@ void countUp(TItem& job, qint64 received)
     if (ok)
         job.progressText = QString::number(step + 1) + QLatin1Char('%');
     job.sizeText = FmtFileSize(received);
+}
+
+// Why a download cannot go into `folder`; empty when it can. Without this a
+// job with no folder would have its file land at "/" + name.
+QString saveFolderFault(const QString& folder)
+{
+    if (folder.isEmpty())
+        return QStringLiteral("The job has no save folder.");
+    if (!QFileInfo(folder).isDir())
+        return QStringLiteral("The save folder \"%1\" does not exist.").arg(folder);
+    return {};
 }
 
 }  // namespace
@@ -116,18 +128,18 @@ void TDownloadThread::Execute()
 
 bool TDownloadThread::transfer()
 {
+    QString failure = saveFolderFault(setup_.saveto);
     QFile file;
-    for (int attempt = 0; attempt < kTemporaryNameTries && !file.isOpen(); ++attempt) {
+    for (int attempt = 0; failure.isEmpty() && attempt < kTemporaryNameTries && !file.isOpen(); ++attempt) {
         filenamet = RandomString(QStringLiteral("22222222")) + QStringLiteral(".flv");
         file.setFileName(pathInFolder(setup_.saveto, filenamet));
         file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered);
     }
     report([name = filenamet](TItem& job) { job.filenamet = name; });
 
-    QString failure;
-    if (!file.isOpen()) {
+    if (failure.isEmpty() && !file.isOpen())
         failure = QStringLiteral("Cannot create %1: %2").arg(file.fileName(), file.errorString());
-    } else {
+    if (file.isOpen()) {
         HttpOptions options = setup_.http;
         options.userAgent = kDownloadUserAgent;
         QIODeviceSink sink(file);

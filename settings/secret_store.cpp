@@ -59,38 +59,41 @@ SecretStore::Status DesktopSecretStore::remove(const QString& key)
 
 const QString ProxyPassword::kKey = QStringLiteral("proxy password");
 
-QString ProxyPassword::read()
+std::optional<QString> ProxyPassword::read()
 {
-    if (unavailable_)
-        return thisRunOnly_;
     // Every activation of the window loads the settings; the secret service
     // is asked once a run, not on each of them.
-    if (known_)
-        return *known_;
-    const SecretStore::Read stored = desktop_.read(kKey);
-    if (stored.status == SecretStore::Status::Unavailable) {
-        markUnavailable();
-        return thisRunOnly_;
+    if (!unavailable_ && !known_) {
+        const SecretStore::Read stored = desktop_.read(kKey);
+        if (stored.status == SecretStore::Status::Unavailable)
+            markUnavailable();
+        else
+            known_ = stored.secret;
     }
-    known_ = stored.secret;
-    return stored.secret;
+    if (!unavailable_)
+        return known_;
+    if (!thisRunOnly_)
+        due(Notice::Unreadable);
+    return thisRunOnly_;
 }
 
-void ProxyPassword::write(const QString& password)
+bool ProxyPassword::write(const QString& password)
 {
     if (!unavailable_ && known_ == password)
-        return;
+        return true;
     if (!unavailable_ && desktop_.write(kKey, password) == SecretStore::Status::Ok) {
         known_ = password;
-        return;
+        return true;
     }
     markUnavailable();
     thisRunOnly_ = password;
+    due(Notice::ThisRunOnly);
+    return false;
 }
 
 void ProxyPassword::remove()
 {
-    thisRunOnly_.clear();
+    thisRunOnly_ = QString();
     if (unavailable_)
         return;
     if (desktop_.remove(kKey) == SecretStore::Status::Ok)
@@ -105,12 +108,18 @@ void ProxyPassword::markUnavailable()
     known_.reset();
 }
 
-bool ProxyPassword::takeUnavailableNotice()
+void ProxyPassword::due(Notice notice)
 {
-    if (!unavailable_ || noticeTaken_)
-        return false;
-    noticeTaken_ = true;
-    return true;
+    if (!told_.contains(notice) && !due_.contains(notice))
+        due_.append(notice);
+}
+
+ProxyPassword::Notice ProxyPassword::takeNotice()
+{
+    if (due_.isEmpty())
+        return Notice::None;
+    told_.append(due_.first());
+    return due_.takeFirst();
 }
 
 }  // namespace lumetta

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -38,21 +39,33 @@ class ProxyPassword {
 public:
     explicit ProxyPassword(SecretStore& desktop) : desktop_(desktop) {}
 
-    QString read();
-    void write(const QString& password);
+    // Nothing when the desktop's store could not be read and no password was
+    // given this run.
+    std::optional<QString> read();
+    // True when the desktop's store keeps it; otherwise it is kept for this
+    // run only.
+    bool write(const QString& password);
     void remove();
-    // True once, after the desktop's store first turned out to be missing.
-    bool takeUnavailableNotice();
+
+    enum class Notice {
+        None,
+        Unreadable,   // a stored password could not be read
+        ThisRunOnly,  // a password could not be saved
+    };
+    // The next thing to tell the user; each notice comes once a run.
+    Notice takeNotice();
 
 private:
     static const QString kKey;
     void markUnavailable();
+    void due(Notice notice);
 
     SecretStore& desktop_;
     bool unavailable_ = false;
-    bool noticeTaken_ = false;
     std::optional<QString> known_;  // the desktop store's value as last read or written
-    QString thisRunOnly_;
+    std::optional<QString> thisRunOnly_;
+    QList<Notice> due_;
+    QList<Notice> told_;
 };
 
 }  // namespace lumetta

@@ -1,5 +1,7 @@
 #include "settings/settings_load.h"
 
+#include "download/output_formats.h"
+#include "intake/sites.h"
 #include "settings/documents_folder.h"
 #include "settings/settings_names.h"
 #include "settings/settings_store.h"
@@ -21,18 +23,24 @@ LoadOutcome loadSettings(const SettingsStore& store, const QString& defaultFolde
 
     const int32_t format = store.readInteger(settings::kFormat, -1);
     // A store without "format" was written by some other change first; AVI is
-    // then the choice, not the first-run FLV.
-    target.setFormatIndex(format < 0 ? 1 : format);
+    // then the choice, not the first-run FLV. So it is for an index no list
+    // item has.
+    target.setFormatIndex(format >= 0 && format < kFormatCount ? format : kFormatAvi);
 
     const int32_t download = store.readInteger(settings::kDownload, 0);
-    if (download > 0)
+    if (download > 0 && download < sites::kLabelCount)
         target.setDownloadIndex(download);
 
     if (store.readInteger(settings::kAuto, 0) > 0)
         target.checkAutostart();
 
     const QString path = store.readString(settings::kPath);
-    target.setSaveFolder(isExistingFolder(path) ? path : defaultFolder);
+    if (isExistingFolder(path))
+        target.setSaveFolder(path);
+    else if (path.isEmpty())
+        target.setSaveFolder(defaultFolder);
+    else
+        target.setStandInSaveFolder(defaultFolder, path);
 
     if (store.readInteger(settings::kProxy, 0) > 0) {
         StoredProxy stored;

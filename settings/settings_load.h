@@ -27,6 +27,9 @@ public:
     virtual void checkAutostart() = 0;
     // Sets the save folder box; its change handler runs when this changes it.
     virtual void setSaveFolder(const QString& folder) = 0;
+    // The stored folder is missing (a drive not plugged in): `standIn` is
+    // shown and used meanwhile, and nothing is stored.
+    virtual void setStandInSaveFolder(const QString& standIn, const QString& missing) = 0;
     // "proxy" is stored and above 0.
     virtual void loadProxy(const StoredProxy& stored) = 0;
 };

@@ -3,9 +3,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringDecoder>
+#include <QTemporaryFile>
+#include <cstdio>
+#include <functional>
+#include <optional>
 
 #include "settings/settings_names.h"
 
@@ -48,6 +53,69 @@ QString invalidDataType(const QString& value)
     return QStringLiteral("Invalid data type for '%1'").arg(value);
 }
 
+QString failedToCreateKey(const QString& path)
+{
+    return QStringLiteral("Failed to create key %1").arg(path);
+}
+
+QString failedToDelete(const QString& value)
+{
+    return QStringLiteral("Failed to delete data for '%1'").arg(value);
+}
+
+// True when the value is stored with this very text.
+bool holds(const QString& path, const QString& value, const QString& data)
+{
+    const QVariant stored = QSettings(path, QSettings::IniFormat).value(value);
+    return stored.typeId() == QMetaType::QString && stored.toString() == data;
+}
+
+// Puts `bytes`, changed by `edit` where one is given, in the file's place in
+// one rename, through an owner-only copy beside it. A change that cannot be
+// written (a full disk) leaves the file as it was. QSettings is not let write
+// the file itself: a sync of it that fails stays pending in QSettings'
+// process-wide cache and is tried again at every later open of that file,
+// which reports an error meanwhile (and stores the failed change once the
+// disk has room again).
+bool replaceThroughCopy(const QString& path, const QByteArray& bytes,
+                        const std::function<void(QSettings&)>& edit = {})
+{
+    QTemporaryFile copy(path + QStringLiteral(".XXXXXX"));
+    if (!copy.open() || copy.write(bytes) != bytes.size() || !copy.flush())
+        return false;
+    copy.close();
+    if (edit) {
+        QSettings ini(copy.fileName(), QSettings::IniFormat);
+        edit(ini);
+        ini.sync();
+        if (ini.status() != QSettings::NoError)
+            return false;
+    }
+    if (std::rename(QFile::encodeName(copy.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        return false;
+    copy.setAutoRemove(false);
+    return true;
+}
+
+// Another run of the program may change the file at the same moment: the lock
+// QSettings itself takes around a change.
+QString lockPath(const QString& path)
+{
+    return path + QStringLiteral(".lock");
+}
+
+// The file's bytes; nullopt when it cannot be read.
+std::optional<QByteArray> contentsOf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
 }  // namespace
 
 SettingsStore::SettingsStore(QString filePath) : path_(std::move(filePath)) {}
@@ -82,42 +150,58 @@ void SettingsStore::write_reg_integer(const QString& value, int32_t data) const
 
 void SettingsStore::write(const QString& value, const QString& data) const
 {
+    // The load writes back what it read: that needs no disk, not even a full one.
+    if (state() == FileState::Readable && holds(path_, value, data))
+        return;
+    if (!QDir().mkpath(QFileInfo(path_).absolutePath()))
+        throw SettingsError(failedToCreateKey(path_));
+    const QString failed = QStringLiteral("Failed to set data for '%1'").arg(value);
+    QLockFile lock(lockPath(path_));
+    if (!lock.lock())
+        throw SettingsError(failed);
     const FileState before = state();
     if (before == FileState::Broken) {
-        const QString aside = path_ + QStringLiteral(".broken");
+        const QString aside = setAsidePath();
         QFile::remove(aside);
+        // It may hold a password in the clear.
+        if (QFileInfo(path_).isFile())
+            QFile::setPermissions(path_, kOwnerOnly);
         if (!QFile::rename(path_, aside))
-            throw SettingsError(QStringLiteral("Failed to create key %1").arg(path_));
+            throw SettingsError(failedToCreateKey(path_));
     }
-    if (before != FileState::Readable) {
-        // Created empty with the owner-only mode first: Qt's atomic rewrite
-        // keeps the mode of the file it replaces.
-        if (!QDir().mkpath(QFileInfo(path_).absolutePath()))
-            throw SettingsError(QStringLiteral("Failed to create key %1").arg(path_));
-        QFile file(path_);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerOnly))
-            throw SettingsError(QStringLiteral("Failed to create key %1").arg(path_));
-    } else if (QFile::permissions(path_) != kOwnerOnly) {
-        QFile::setPermissions(path_, kOwnerOnly);
-    }
-
-    QSettings ini(path_, QSettings::IniFormat);
-    ini.setValue(value, data);
-    ini.sync();
-    if (ini.status() != QSettings::NoError)
-        throw SettingsError(QStringLiteral("Failed to set data for '%1'").arg(value));
+    const std::optional<QByteArray> bytes =
+        before == FileState::Readable ? contentsOf(path_) : std::optional<QByteArray>(QByteArray());
+    if (!bytes || !replaceThroughCopy(path_, *bytes, [&](QSettings& ini) { ini.setValue(value, data); }))
+        throw SettingsError(failed);
 }
 
-void SettingsStore::delete_reg(const QString& value) const noexcept
+void SettingsStore::delete_reg(const QString& value) const
 {
-    if (state() != FileState::Readable)
+    if (state() != FileState::Readable || !QSettings(path_, QSettings::IniFormat).contains(value))
         return;
-    QSettings ini(path_, QSettings::IniFormat);
-    if (!ini.contains(value))
+    QLockFile lock(lockPath(path_));
+    if (!lock.lock())
+        throw SettingsError(failedToDelete(value));
+    const std::optional<QByteArray> bytes = contentsOf(path_);
+    if (!bytes || !replaceThroughCopy(path_, *bytes, [&](QSettings& ini) { ini.remove(value); }))
+        throw SettingsError(failedToDelete(value));
+}
+
+void SettingsStore::removeFromSetAside(const QString& value) const
+{
+    const std::optional<QByteArray> bytes = contentsOf(setAsidePath());
+    if (!bytes)
         return;
-    ini.remove(value);
-    QFile::setPermissions(path_, kOwnerOnly);
-    ini.sync();
+    // The file is unreadable as settings: its lines are taken as they stand.
+    QByteArrayList kept;
+    for (const QByteArray& line : bytes->split('\n')) {
+        const qsizetype equals = line.indexOf('=');
+        if (equals < 0 || line.left(equals).trimmed() != value.toUtf8())
+            kept.append(line);
+    }
+    const QByteArray rest = kept.join('\n');
+    if (rest != *bytes && !replaceThroughCopy(setAsidePath(), rest))
+        throw SettingsError(failedToDelete(value));
 }
 
 QString SettingsStore::readString(const QString& value) const

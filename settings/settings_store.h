@@ -28,14 +28,21 @@ public:
     static QString defaultFilePath();
     const QString& filePath() const { return path_; }
 
-    // Writes replace the file atomically. A write to a file that could not be
-    // read first moves the unreadable file aside (".broken"), so that nothing
-    // of it is lost. Throw SettingsError.
+    // Writes replace the file atomically; one that cannot be done (a full
+    // disk) leaves the file as it was. A value that holds the text already is
+    // not written again. A write to a file that could not be read first moves
+    // the unreadable file aside (".broken", owner-only), so that nothing of it
+    // is lost. Throw SettingsError.
     void write_reg_string(const QString& value, const QString& data) const;
     void write_reg_integer(const QString& value, int32_t data) const;
-    // Removes a value; silent when there is none. A file that could not be
-    // read is left untouched.
-    void delete_reg(const QString& value) const noexcept;
+    // Removes a value, as atomically; silent when there is none. A file that
+    // could not be read is left untouched. Throws SettingsError when the
+    // removal cannot be stored.
+    void delete_reg(const QString& value) const;
+    // Removes a value from the unreadable file set aside, where there is one:
+    // a secret kept elsewhere now must not linger there in the clear. Throws
+    // SettingsError.
+    void removeFromSetAside(const QString& value) const;
 
     enum class FileState {
         Missing,   // nothing stored yet: the first run
@@ -53,6 +60,7 @@ public:
 
 private:
     void write(const QString& value, const QString& data) const;
+    QString setAsidePath() const { return path_ + QStringLiteral(".broken"); }
 
     QString path_;
 };

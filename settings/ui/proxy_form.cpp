@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <algorithm>
 
 #include "app/message_boxes.h"
 #include "app/window_look.h"
@@ -12,6 +13,7 @@
 #include "settings/settings_load.h"
 #include "settings/settings_names.h"
 #include "settings/settings_store.h"
+#include "settings/ui/settings_guard.h"
 
 namespace lumetta {
 
@@ -36,11 +38,13 @@ QLineEdit* flatEdit(QWidget* parent, const char* name, int left, int top, int wi
 
 }  // namespace
 
-T_proxyForm::T_proxyForm(const SettingsStore& store, ProxyPassword& password, MessageBoxes& boxes)
-    : QWidget(nullptr, Qt::Dialog), store_(store), password_(password), boxes_(boxes)
+T_proxyForm::T_proxyForm(const SettingsStore& store, ProxyPassword& password, MessageBoxes& boxes,
+                         SettingsGuard& guard)
+    : QWidget(nullptr, Qt::Dialog), store_(store), password_(password), boxes_(boxes), guard_(guard)
 {
     buildComposition();
-    connect(ProxyCheckBox, &QCheckBox::clicked, this, [this] { ProxyCheckBoxClick(); });
+    connect(ProxyCheckBox, &QCheckBox::clicked, this, [this] { guard_.run([this] { ProxyCheckBoxClick(); }); });
+    connect(PasswordAdvLUEdit, &QLineEdit::textEdited, this, [this] { passwordUnknown_ = false; });
 }
 
 void T_proxyForm::buildComposition()
@@ -74,17 +78,32 @@ void T_proxyForm::ProxyCheckBoxClick()
     ProxyALCheckBoxClick();
 }
 
+QList<QLineEdit*> T_proxyForm::edits() const
+{
+    return {ServerAdvLUEdit, PortAdvLUEdit, UsernameAdvLUEdit, PasswordAdvLUEdit};
+}
+
+bool T_proxyForm::editedSinceStored() const
+{
+    const QList<QLineEdit*> all = edits();
+    return std::any_of(all.begin(), all.end(), [](const QLineEdit* edit) { return edit->isModified(); });
+}
+
 void T_proxyForm::ProxyALCheckBoxClick()
 {
     const bool on = ProxyCheckBox->isChecked();
-    for (QLineEdit* edit : {ServerAdvLUEdit, PortAdvLUEdit, UsernameAdvLUEdit, PasswordAdvLUEdit})
+    for (QLineEdit* edit : edits())
         edit->setEnabled(on);
+    // Switched off, no password is wanted any more.
+    bool passwordKept = !on;
     if (on) {
         store_.write_reg_integer(settings::kProxy, 1);
         store_.write_reg_string(settings::kServer, ServerAdvLUEdit->text());
         store_.write_reg_string(settings::kPort, PortAdvLUEdit->text());
         store_.write_reg_string(settings::kUsername, UsernameAdvLUEdit->text());
-        password_.write(PasswordAdvLUEdit->text());
+        // A password that could not be read is not replaced by an empty one.
+        if (!passwordUnknown_)
+            passwordKept = password_.write(PasswordAdvLUEdit->text());
     } else {
         store_.delete_reg(settings::kProxy);
         store_.delete_reg(settings::kServer);
@@ -92,13 +111,24 @@ void T_proxyForm::ProxyALCheckBoxClick()
         store_.delete_reg(settings::kUsername);
         password_.remove();
     }
-    // An older run may have left the password in the file in the clear.
-    store_.delete_reg(settings::kPassword);
-    tellIfPasswordIsForThisRunOnly();
+    // An older run may have left the password in the file in the clear, or
+    // in the unreadable file set aside; it goes once the desktop's store
+    // keeps it, and stays where nothing else would keep it past this run.
+    if (passwordKept) {
+        store_.delete_reg(settings::kPassword);
+        store_.removeFromSetAside(settings::kPassword);
+    }
+    for (QLineEdit* edit : edits())
+        edit->setModified(false);
+    tellPasswordNotices();
 }
 
 void T_proxyForm::loadStored(const StoredProxy& stored)
 {
+    // What the user typed here stays, and is what requests use; only the
+    // switch stores it.
+    if (editedSinceStored())
+        return;
     if (!stored.server.isEmpty())
         ServerAdvLUEdit->setText(stored.server);
     if (!stored.port.isEmpty())
@@ -108,14 +138,16 @@ void T_proxyForm::loadStored(const StoredProxy& stored)
     // A password found in the file moves into the secret store.
     if (!stored.password.isEmpty())
         password_.write(stored.password);
-    const QString password = password_.read();
-    if (!password.isEmpty())
-        PasswordAdvLUEdit->setText(password);
+    const std::optional<QString> password = password_.read();
+    passwordUnknown_ = !password;
+    if (password && !password->isEmpty())
+        PasswordAdvLUEdit->setText(*password);
     {
         const QSignalBlocker quiet(ProxyCheckBox);
         ProxyCheckBox->setChecked(true);
     }
-    ProxyALCheckBoxClick();
+    guard_.run([this] { ProxyALCheckBoxClick(); });
+    tellPasswordNotices();
 }
 
 ProxySettings T_proxyForm::currentProxy() const
@@ -125,19 +157,26 @@ ProxySettings T_proxyForm::currentProxy() const
     if (proxy.enabled) {
         proxy.server = ServerAdvLUEdit->text();
         proxy.port = PortAdvLUEdit->text();
-        proxy.username = UsernameAdvLUEdit->text();
-        proxy.password = PasswordAdvLUEdit->text();
+        // No login at all rather than the user name with an empty password.
+        if (!passwordUnknown_) {
+            proxy.username = UsernameAdvLUEdit->text();
+            proxy.password = PasswordAdvLUEdit->text();
+        }
     }
     return proxy;
 }
 
-void T_proxyForm::tellIfPasswordIsForThisRunOnly()
+void T_proxyForm::tellPasswordNotices()
 {
-    if (password_.takeUnavailableNotice()) {
-        boxes_.show(QCoreApplication::applicationName(),
-                    QStringLiteral("No secret store of the desktop could be reached, so the proxy "
-                                   "password is kept for this run only and is not saved."),
-                    BoxIcon::Error);
+    for (auto notice = password_.takeNotice(); notice != ProxyPassword::Notice::None;
+         notice = password_.takeNotice()) {
+        const QString text = notice == ProxyPassword::Notice::Unreadable
+            ? QStringLiteral("The proxy password could not be read from the desktop's secret store. "
+                             "Until it is entered again, requests go through the proxy without a "
+                             "user name and password.")
+            : QStringLiteral("No secret store of the desktop could be reached, so a proxy "
+                             "password entered now is kept for this run only and is not saved.");
+        boxes_.show(QCoreApplication::applicationName(), text, BoxIcon::Error);
     }
 }
 

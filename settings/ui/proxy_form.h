@@ -13,6 +13,7 @@ namespace lumetta {
 
 class MessageBoxes;
 class ProxyPassword;
+class SettingsGuard;
 class SettingsStore;
 struct StoredProxy;
 
@@ -22,12 +23,15 @@ struct StoredProxy;
 class T_proxyForm : public QWidget {
     Q_OBJECT
 public:
-    T_proxyForm(const SettingsStore& store, ProxyPassword& password, MessageBoxes& boxes);
+    T_proxyForm(const SettingsStore& store, ProxyPassword& password, MessageBoxes& boxes,
+                SettingsGuard& guard);
 
     void ProxyCheckBoxClick();
     // The same steps; the settings load runs them.
     void ProxyALCheckBoxClick();
-    // The load's proxy step: stored values into the edits, the switch on, stored back.
+    // The load's proxy step: stored values into the edits, the switch on,
+    // stored back; skipped while the edits hold text typed since the switch
+    // last stored them.
     void loadStored(const StoredProxy& stored);
     // The proxy as the window shows it, for every request that starts now.
     ProxySettings currentProxy() const;
@@ -45,11 +49,16 @@ public:
 
 private:
     void buildComposition();
-    void tellIfPasswordIsForThisRunOnly();
+    QList<QLineEdit*> edits() const;
+    bool editedSinceStored() const;
+    void tellPasswordNotices();
 
     const SettingsStore& store_;
     ProxyPassword& password_;
     MessageBoxes& boxes_;
+    SettingsGuard& guard_;
+    // The stored password could not be read and none was typed since.
+    bool passwordUnknown_ = false;
 };
 
 }  // namespace lumetta

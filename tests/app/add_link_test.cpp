@@ -76,6 +76,16 @@ TEST_F(AddLinkTest, AVideoPageBecomesAReadyRowWithItsProbedSize)
     EXPECT_EQ(server_.bodyBytesSent(page.stream480), 0);
 }
 
+TEST_F(AddLinkTest, AJobNeverGetsAnEmptySaveFolder)
+{
+    serveVideo("/73055", VideoPage());
+    T_mainForm& form = start();
+    form.SaveAdvDirectoryEdit->clear();
+    add(QStringLiteral("https://www.lumetta.com/73055"));
+    ASSERT_EQ(form.items().count(), 1);
+    EXPECT_EQ(form.items().at(0).saveto, documentsPath());
+}
+
 TEST_F(AddLinkTest, AnHttpLinkIsFetchedOverHttpsWithTheCookieLine)
 {
     // Links are pasted with http://, as the example shows. The page is asked

@@ -243,7 +243,7 @@ TEST_F(DownloadCommandsTest, AFailedDownloadSaysWhyAndCanBeStartedAgain)
         {"not found", server_.url("/missing.flv"), "404", false},
         {"reset", server_.url("/reset.flv"), "reset", false},
         {"untrusted certificate", untrusted.url("/video.flv"), "certificate", false},
-        {"save folder removed before Start", server_.url("/reset.flv"), "Cannot create", true},
+        {"save folder removed before Start", server_.url("/reset.flv"), "does not exist", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

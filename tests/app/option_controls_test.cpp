@@ -5,8 +5,10 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 
 #include "app/main_form_fixture.h"
+#include "support/full_disk.h"
 
 namespace lumetta::test {
 namespace {
@@ -90,6 +92,70 @@ TEST_F(OptionControlsTest, AutostartStoresOneAndUncheckingRemovesIt)
     EXPECT_EQ(stored("auto"), QStringLiteral("1"));
     form.AutoCheckBox->click();
     EXPECT_EQ(stored("auto"), QStringLiteral("<none>"));
+}
+
+// Each handler that writes settings, as the user runs it.
+struct WritingHandler {
+    const char* name;
+    std::function<void(T_mainForm&, Windows&)> run;
+};
+
+const WritingHandler kWritingHandlers[] = {
+    {"autostart box", [](T_mainForm& form, Windows&) { form.AutoCheckBox->click(); }},
+    {"format list",
+     [](T_mainForm& form, Windows&) {
+         form.AviAdvComboBox->setCurrentIndex(4);
+         emit form.AviAdvComboBox->activated(4);
+     }},
+    {"site list",
+     [](T_mainForm& form, Windows&) {
+         form.DownloadAdvComboBox->setCurrentIndex(3);
+         emit form.DownloadAdvComboBox->activated(3);
+     }},
+    {"folder dialog", [](T_mainForm& form, Windows&) { form.chooseSaveFolder(temporaryHome()); }},
+    {"proxy switch", [](T_mainForm&, Windows& windows) { windows._proxyForm->ProxyCheckBox->click(); }},
+};
+
+TEST_F(OptionControlsTest, AWriteThatFailsEndsItsHandlerWithOneBox)
+{
+    // Nothing stored yet, and a file stands where the settings folder should be.
+    const QString folder = QFileInfo(settingsFilePath()).absolutePath();
+    QDir(folder).removeRecursively();
+    {
+        QFile blocker(folder);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    const QString refused = QStringLiteral("Failed to create key %1").arg(settingsFilePath());
+    for (const WritingHandler& handler : kWritingHandlers) {
+        SCOPED_TRACE(handler.name);
+        boxes_.shown.clear();
+        T_mainForm& form = start();
+        // An exception that got past the handler would end the test here.
+        handler.run(form, *windows_);
+        handler.run(form, *windows_);
+        EXPECT_EQ(boxes_.texts(), QStringList{refused});
+        EXPECT_EQ(boxes_.shown.value(0).icon, BoxIcon::Error);
+        EXPECT_TRUE(QFileInfo(folder).isFile());
+    }
+    QFile::remove(folder);
+}
+
+TEST_F(OptionControlsTest, OnAFullDiskEachRefusedChangeIsToldAndTheFileKept)
+{
+    storeValues({{"format", "0"}});
+    const QByteArray before = settingsBytes();
+    T_mainForm& form = start();
+    FullDisk full;
+    const QStringList expected = {
+        QStringLiteral("Failed to set data for 'auto'"), QStringLiteral("Failed to set data for 'format'"),
+        QStringLiteral("Failed to set data for 'download'"), QStringLiteral("Failed to set data for 'path'"),
+        QStringLiteral("Failed to set data for 'proxy'")};
+    for (const WritingHandler& handler : kWritingHandlers)
+        handler.run(form, *windows_);
+    EXPECT_EQ(boxes_.texts(), expected);
+    EXPECT_EQ(settingsBytes(), before);
+    // The proxy switch ended at its first write: the password went nowhere.
+    EXPECT_EQ(secrets_.writes, 0);
 }
 
 TEST_F(OptionControlsTest, TheQualityBoxChangesNothing)

@@ -107,5 +107,30 @@ TEST_F(ProxyRequestsTest, APortThatIsNoPortIsToldInsteadOfGoingDirect)
     EXPECT_EQ(server_.connectionCount(), 0);
 }
 
+TEST_F(ProxyRequestsTest, APasswordThatCannotBeReadIsToldOnceAndNoLoginIsSent)
+{
+    // A locked keyring: the stored password cannot be read.
+    secrets_.available = false;
+    const QByteArray port = QByteArray::number(proxy_.port());
+    storeValues({{"format", "0"}, {"proxy", "1"}, {"server", "127.0.0.1"}, {"port", port.constData()},
+                 {"username", "ann"}});
+    T_mainForm& form = start();
+    form.FormActivate();
+    ASSERT_EQ(boxes_.shown.size(), 1);
+    EXPECT_TRUE(boxes_.shown[0].text.contains(QStringLiteral("could not be read")));
+
+    // No login at all, not the user name with an empty password.
+    add(form);
+    EXPECT_EQ(form.items().rowCount(), 0);
+    EXPECT_EQ(proxy_.loginsSeen(), QList<QByteArray>{QByteArray()});
+
+    // Typed in again, the password is what the next request uses.
+    boxes_.shown.clear();
+    QTest::keyClicks(windows_->_proxyForm->PasswordAdvLUEdit, QStringLiteral("s3cret"));
+    add(form);
+    EXPECT_EQ(form.items().rowCount(), 1) << boxes_.texts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(proxy_.passedCount(), 2);
+}
+
 }  // namespace
 }  // namespace lumetta::test

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTest>
 
 #include "app/main_form_fixture.h"
 
@@ -19,6 +20,12 @@ protected:
         proxy().PortAdvLUEdit->setText(QString::fromUtf8(port));
         proxy().UsernameAdvLUEdit->setText(QString::fromUtf8(user));
         proxy().PasswordAdvLUEdit->setText(QString::fromUtf8(password));
+    }
+    // As the user types over an edit's text.
+    static void retype(QLineEdit* edit, const char* text)
+    {
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromUtf8(text));
     }
 };
 
@@ -94,15 +101,76 @@ TEST_F(ProxyWindowTest, WithoutProxyStoredTheWindowIsLeftAlone)
     EXPECT_EQ(proxy().ServerAdvLUEdit->text(), QString());
 }
 
-TEST_F(ProxyWindowTest, APasswordInTheFileMovesIntoTheSecretStore)
+TEST_F(ProxyWindowTest, WhatTheUserTypedStaysThroughActivationsAndIsWhatRequestsUse)
 {
-    storeValues({{"format", "0"}, {"proxy", "1"}, {"server", "s"}, {"port", "1"}, {"username", "u"},
-                 {"password", "old-clear-text"}});
-    start();
-    EXPECT_EQ(secret(), QStringLiteral("old-clear-text"));
-    EXPECT_EQ(stored("password"), QStringLiteral("<none>"));
-    EXPECT_FALSE(settingsBytes().contains("old-clear-text"));
-    EXPECT_EQ(proxy().PasswordAdvLUEdit->text(), QStringLiteral("old-clear-text"));
+    storeValues({{"format", "0"}, {"proxy", "1"}, {"server", "10.0.0.1"}, {"port", "8080"}, {"username", "bob"}});
+    secrets_.secrets.insert(QStringLiteral("proxy password"), QStringLiteral("pw"));
+    T_mainForm& form = start();
+    const QByteArray before = settingsBytes();
+    retype(proxy().ServerAdvLUEdit, "other.example");
+    retype(proxy().PasswordAdvLUEdit, "new-pw");
+    form.FormActivate();
+    form.FormActivate();
+    EXPECT_EQ(proxy().ServerAdvLUEdit->text(), QStringLiteral("other.example"));
+    EXPECT_EQ(proxy().PasswordAdvLUEdit->text(), QStringLiteral("new-pw"));
+    const ProxySettings current = proxy().currentProxy();
+    EXPECT_EQ(current.server, QStringLiteral("other.example"));
+    EXPECT_EQ(current.username, QStringLiteral("bob"));
+    EXPECT_EQ(current.password, QStringLiteral("new-pw"));
+    // Typing stores nothing; the switch does.
+    EXPECT_EQ(settingsBytes(), before);
+    EXPECT_EQ(secret(), QStringLiteral("pw"));
+
+    proxy().ProxyCheckBox->click();
+    proxy().ProxyCheckBox->click();
+    form.FormActivate();
+    EXPECT_EQ(stored("server"), QStringLiteral("other.example"));
+    EXPECT_EQ(secret(), QStringLiteral("new-pw"));
+    EXPECT_EQ(proxy().ServerAdvLUEdit->text(), QStringLiteral("other.example"));
+}
+
+TEST_F(ProxyWindowTest, APasswordInTheFileLeavesItOnlyForTheSecretStore)
+{
+    for (const bool storeAvailable : {true, false}) {
+        SCOPED_TRACE(storeAvailable ? "secret store" : "no secret store");
+        secrets_.available = storeAvailable;
+        secrets_.secrets.clear();
+        QFile::remove(settingsFilePath());
+        storeValues({{"format", "0"}, {"proxy", "1"}, {"server", "s"}, {"port", "1"}, {"username", "u"},
+                     {"password", "old-clear-text"}});
+        start();
+        EXPECT_EQ(proxy().PasswordAdvLUEdit->text(), QStringLiteral("old-clear-text"));
+        EXPECT_EQ(proxy().currentProxy().password, QStringLiteral("old-clear-text"));
+        // Without a store that keeps it, the file is the one place it survives this run in.
+        EXPECT_EQ(secret(), storeAvailable ? QStringLiteral("old-clear-text") : QStringLiteral("<none>"));
+        EXPECT_EQ(stored("password"), storeAvailable ? QStringLiteral("<none>") : QStringLiteral("old-clear-text"));
+    }
+}
+
+TEST_F(ProxyWindowTest, AnUnreadableFileSetAsideIsPrivateAndLosesThePasswordOnceTheStoreHasIt)
+{
+    for (const bool storeAvailable : {true, false}) {
+        SCOPED_TRACE(storeAvailable ? "secret store" : "no secret store");
+        secrets_.available = storeAvailable;
+        QDir().mkpath(QFileInfo(settingsFilePath()).absolutePath());
+        {
+            QFile file(settingsFilePath());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("[General]\nproxy=1\nusername=u\npassword=old-secret\n\x01\n");
+            file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        }
+        start();
+        fill("p", "8080", "u", "new-secret");
+        proxy().ProxyCheckBox->click();
+
+        QFile aside(settingsFilePath() + QStringLiteral(".broken"));
+        ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+        const QByteArray kept = aside.readAll();
+        EXPECT_EQ(kept.contains("old-secret"), !storeAvailable);
+        EXPECT_TRUE(kept.contains("username=u"));
+        EXPECT_EQ(aside.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+                  QFile::Permissions());
+    }
 }
 
 TEST_F(ProxyWindowTest, WithoutASecretStoreThePasswordIsKeptForThisRunAndTheUserToldOnce)

@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 
 #include "app/main_form_fixture.h"
+#include "settings/ui/proxy_form.h"
+#include "support/full_disk.h"
 
 namespace lumetta::test {
 namespace {
@@ -52,9 +54,14 @@ TEST_F(SettingsLoadTest, EachStoredValueReachesItsControl)
         {"format 10", {{"format", "10"}}, 10, 0, false, "<none>"},
         {"format not a number", {{"format", "abc"}}, 1, 0, false, "<none>"},
         {"format negative", {{"format", "-4"}}, 1, 0, false, "<none>"},
+        // An index no item has counts as missing.
+        {"format 11", {{"format", "11"}}, 1, 0, false, "<none>"},
+        {"format 999", {{"format", "999"}}, 1, 0, false, "<none>"},
         {"download 7", {{"format", "0"}, {"download", "7"}}, 0, 7, false, "<none>"},
         {"download 0", {{"format", "0"}, {"download", "0"}}, 0, 0, false, "<none>"},
         {"download negative", {{"format", "0"}, {"download", "-2"}}, 0, 0, false, "<none>"},
+        {"download 40, the last", {{"format", "0"}, {"download", "40"}}, 0, 40, false, "<none>"},
+        {"download 41", {{"format", "0"}, {"download", "41"}}, 0, 0, false, "<none>"},
         {"auto 1", {{"format", "0"}, {"auto", "1"}}, 0, 0, true, "1"},
         {"auto 5", {{"format", "0"}, {"auto", "5"}}, 0, 0, true, "1"},
         {"auto 0", {{"format", "0"}, {"auto", "0"}}, 0, 0, false, "0"},
@@ -66,6 +73,7 @@ TEST_F(SettingsLoadTest, EachStoredValueReachesItsControl)
         storeValues(c.values);
         T_mainForm& form = start();
         EXPECT_EQ(form.AviAdvComboBox->currentIndex(), c.format);
+        EXPECT_FALSE(form.AviAdvComboBox->currentText().isEmpty());
         EXPECT_EQ(form.DownloadAdvComboBox->currentIndex(), c.download);
         EXPECT_EQ(form.AutoCheckBox->isChecked(), c.autostart);
         EXPECT_EQ(stored("auto"), QString::fromLatin1(c.autoAfter));
@@ -122,16 +130,72 @@ TEST_F(SettingsLoadTest, AStoredFolderIsUsedWhileItExists)
     QFile::remove(link);
 }
 
-TEST_F(SettingsLoadTest, AVanishedFolderFallsBackToDocumentsAndIsForgotten)
+TEST_F(SettingsLoadTest, AMissingFolderIsKeptWhileDocumentsStandsIn)
 {
-    auto gone = std::make_unique<QTemporaryDir>();
-    const QString path = gone->path();
-    gone.reset();
-    storeValues({{"format", "0"}, {"path", path.toUtf8().constData()}});
+    // A folder on a stick that is not plugged in.
+    const QString stick = temporaryHome() + QStringLiteral("/stick/videos");
+    QDir(temporaryHome() + QStringLiteral("/stick")).removeRecursively();
+    storeValues({{"format", "0"}, {"path", stick.toUtf8().constData()}});
+    const QByteArray before = settingsBytes();
     T_mainForm& form = start();
     EXPECT_EQ(form.SaveAdvDirectoryEdit->text(), documentsPath());
-    EXPECT_EQ(stored("path"), QStringLiteral("<none>"));
-    EXPECT_EQ(stored("format"), QStringLiteral("0"));
+    EXPECT_EQ(form.SaveAdvDirectoryEdit->toolTip(),
+              QStringLiteral("The folder \"%1\" cannot be found, so downloads go to \"%2\" until it is back.")
+                  .arg(stick, documentsPath()));
+    form.FormActivate();
+    EXPECT_EQ(settingsBytes(), before);
+    EXPECT_TRUE(boxes_.shown.isEmpty());
+
+    // Plugged in again: the next activation takes it.
+    ASSERT_TRUE(QDir().mkpath(stick));
+    form.FormActivate();
+    EXPECT_EQ(form.SaveAdvDirectoryEdit->text(), stick);
+    EXPECT_EQ(form.SaveAdvDirectoryEdit->toolTip(), QString());
+    EXPECT_EQ(stored("path"), stick);
+    QDir(temporaryHome() + QStringLiteral("/stick")).removeRecursively();
+}
+
+TEST_F(SettingsLoadTest, WhileDocumentsStandsInAChosenFolderIsStored)
+{
+    const QString gone = temporaryHome() + QStringLiteral("/gone-folder");
+    QTemporaryDir other;
+    for (const QString& chosen : {documentsPath(), other.path()}) {
+        SCOPED_TRACE(chosen.toStdString());
+        storeValues({{"format", "0"}, {"path", gone.toUtf8().constData()}});
+        T_mainForm& form = start();
+        form.chooseSaveFolder(chosen);
+        EXPECT_EQ(form.SaveAdvDirectoryEdit->text(), chosen);
+        EXPECT_EQ(form.SaveAdvDirectoryEdit->toolTip(), QString());
+        EXPECT_EQ(stored("path"), chosen == documentsPath() ? QStringLiteral("<none>") : chosen);
+    }
+}
+
+TEST_F(SettingsLoadTest, AFullDiskNeitherStopsTheLoadNorLosesAChangeSilently)
+{
+    QTemporaryDir folder;
+    storeValues({{"language", "3"}, {"format", "2"}, {"download", "5"}, {"auto", "1"},
+                 {"path", folder.path().toUtf8().constData()}, {"proxy", "1"}, {"server", "p"}, {"port", "8080"},
+                 {"username", "u"}});
+    secrets_.secrets.insert(QStringLiteral("proxy password"), QStringLiteral("pw"));
+    const QByteArray before = settingsBytes();
+    FullDisk full;
+    T_mainForm& form = start();
+    // Writing back what is stored needs no room: every control is loaded.
+    EXPECT_TRUE(boxes_.shown.isEmpty()) << boxes_.texts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(form.AviAdvComboBox->currentIndex(), 2);
+    EXPECT_EQ(form.DownloadAdvComboBox->currentIndex(), 5);
+    EXPECT_TRUE(form.AutoCheckBox->isChecked());
+    EXPECT_EQ(form.SaveAdvDirectoryEdit->text(), folder.path());
+    EXPECT_TRUE(windows_->_proxyForm->ProxyCheckBox->isChecked());
+
+    // A change is refused once, plainly, and the file stays readable.
+    form.AutoCheckBox->click();
+    form.FormActivate();
+    form.AutoCheckBox->click();
+    form.FormActivate();
+    EXPECT_EQ(boxes_.texts(), QStringList{QStringLiteral("Failed to delete data for 'auto'")});
+    EXPECT_EQ(settingsBytes(), before);
+    EXPECT_TRUE(form.AutoCheckBox->isChecked());
 }
 
 TEST_F(SettingsLoadTest, AValueThatIsNotTextStopsTheLoadAndIsToldOnce)
@@ -145,9 +209,10 @@ TEST_F(SettingsLoadTest, AValueThatIsNotTextStopsTheLoadAndIsToldOnce)
     T_mainForm& form = start();
     ASSERT_EQ(boxes_.texts(), QStringList{QStringLiteral("Invalid data type for 'format'")});
     EXPECT_EQ(boxes_.shown[0].icon, BoxIcon::Error);
-    // The steps after the faulty value did not run.
+    // The steps after the faulty value did not run, but the save folder is never left empty.
     EXPECT_EQ(form.DownloadAdvComboBox->currentIndex(), 0);
     EXPECT_EQ(form.language(), 3);
+    EXPECT_EQ(form.SaveAdvDirectoryEdit->text(), documentsPath());
 
     form.FormActivate();
     EXPECT_EQ(boxes_.shown.size(), 1);

@@ -29,11 +29,12 @@ TEST_F(DownloadThreadTest, AFailedRunLeavesAReadyJobThatSaysWhy)
     server_.route("/loop", TestResponse::redirect("/loop"));
     server_.route("/to-ftp", TestResponse::redirect("ftp://127.0.0.1/video.flv"));
 
+    enum class Folder { Kept, Gone, None };
     struct Case {
         const char* name;
         QString url;
         const char* reason;  // a part of the row's note
-        bool folderGone = false;
+        Folder folder = Folder::Kept;
     };
     const Case cases[] = {
         {"reset mid-body", server_.url("/reset"), "reset"},
@@ -44,16 +45,21 @@ TEST_F(DownloadThreadTest, AFailedRunLeavesAReadyJobThatSaysWhy)
         {"redirect loop", server_.url("/loop"), "redirects"},
         {"redirect to ftp", server_.url("/to-ftp"), "ftp"},
         {"certificate not trusted", untrusted.url("/video"), "certificate"},
-        {"save folder gone", server_.url("/reset"), "Cannot create", true},
+        {"save folder gone", server_.url("/reset"), "does not exist", Folder::Gone},
+        // Never "/" + the temporary name.
+        {"no save folder", server_.url("/reset"), "no save folder", Folder::None},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DownloadRun run;
-        if (c.folderGone) {
+        if (c.folder == Folder::Gone) {
             ASSERT_TRUE(run.saveDir.remove());
         }
+        TDownloadThread::Setup setup = run.setup(c.url, kSize);
+        if (c.folder == Folder::None)
+            setup.saveto.clear();
 
-        run.start(run.setup(c.url, kSize));
+        run.start(std::move(setup));
         ASSERT_TRUE(run.waitUntilEnded());
 
         EXPECT_EQ(run.target.job.status, kStatusReady);
@@ -63,8 +69,9 @@ TEST_F(DownloadThreadTest, AFailedRunLeavesAReadyJobThatSaysWhy)
         EXPECT_TRUE(run.target.messages.isEmpty());
         // Nothing but the temporary file, and no final name.
         const QStringList files = run.savedFiles();
-        if (c.folderGone) {
+        if (c.folder != Folder::Kept) {
             EXPECT_TRUE(files.isEmpty());
+            EXPECT_EQ(run.target.job.filenamet, QString());
         } else {
             ASSERT_EQ(files.size(), 1) << files.join(u' ').toStdString();
             EXPECT_TRUE(isTemporaryName(files.first())) << files.first().toStdString();

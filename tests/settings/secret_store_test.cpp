@@ -35,23 +35,33 @@ TEST_F(DesktopSecretStoreTest, KeepsReadsAndRemovesASecret)
     EXPECT_EQ(store_.remove(key), SecretStore::Status::Ok);
 }
 
-TEST(ProxyPasswordWithoutADesktopStore, FallsBackToThisRun)
+TEST(ProxyPasswordWithoutADesktopStore, FallsBackToThisRunAndSaysEachThingOnce)
 {
-    // A store that never answers, like a desktop without a secret service.
+    // A store that never answers, like a desktop without a secret service or
+    // with a locked one.
     class Missing : public SecretStore {
     public:
         Read read(const QString&) override { return {Status::Unavailable, {}}; }
         Status write(const QString&, const QString&) override { return Status::Unavailable; }
         Status remove(const QString&) override { return Status::Unavailable; }
     } missing;
+    using Notice = ProxyPassword::Notice;
     ProxyPassword password(missing);
-    EXPECT_EQ(password.read(), QString());
-    EXPECT_TRUE(password.takeUnavailableNotice());
-    EXPECT_FALSE(password.takeUnavailableNotice());
-    password.write(QStringLiteral("x"));
+    // Not read is not the same as empty.
+    EXPECT_EQ(password.read(), std::nullopt);
+    EXPECT_EQ(password.takeNotice(), Notice::Unreadable);
+    EXPECT_EQ(password.read(), std::nullopt);
+    EXPECT_EQ(password.takeNotice(), Notice::None);
+
+    EXPECT_FALSE(password.write(QStringLiteral("x")));
+    EXPECT_EQ(password.takeNotice(), Notice::ThisRunOnly);
     EXPECT_EQ(password.read(), QStringLiteral("x"));
+    EXPECT_FALSE(password.write(QStringLiteral("y")));
+    EXPECT_EQ(password.takeNotice(), Notice::None);
+
     password.remove();
     EXPECT_EQ(password.read(), QString());
+    EXPECT_EQ(password.takeNotice(), Notice::None);
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "settings/settings_names.h"
 #include "settings/settings_store.h"
+#include "support/full_disk.h"
 #include "support/qt_printers.h"
 #include "support/temp_home.h"
 
@@ -32,10 +34,24 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(bytes);
     }
-    int mode() const
+    static int mode(const QString& file)
     {
         struct stat st {};
-        return ::stat(QFile::encodeName(path()).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+        return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    }
+    int mode() const { return mode(path()); }
+    QStringList filesBeside() const
+    {
+        return QDir(QFileInfo(path()).absolutePath()).entryList(QDir::Files | QDir::Hidden);
+    }
+    static QString failureOf(const std::function<void()>& operation)
+    {
+        try {
+            operation();
+        } catch (const SettingsError& error) {
+            return error.message();
+        }
+        return QStringLiteral("<no failure>");
     }
 
     QTemporaryDir dir_;
@@ -136,9 +152,43 @@ TEST_F(SettingsStoreTest, WritesReplaceTheFileAtomicallyAndKeepItPrivate)
     EXPECT_NE(st.st_ino, before);
     EXPECT_EQ(mode(), 0600);
     EXPECT_EQ(store().readString(settings::kPath), QStringLiteral("/b"));
-    const QStringList leftovers =
-        QDir(QFileInfo(path()).absolutePath()).entryList(QDir::Files | QDir::Hidden);
-    EXPECT_EQ(leftovers, QStringList{QFileInfo(path()).fileName()});
+    EXPECT_EQ(filesBeside(), QStringList{QFileInfo(path()).fileName()});
+}
+
+TEST_F(SettingsStoreTest, AChangeTheDiskRefusesLeavesTheFileAsItWas)
+{
+    store().write_reg_integer(settings::kFormat, 3);
+    store().write_reg_integer(settings::kDownload, 7);
+    const QByteArray before = contents();
+    {
+        test::FullDisk full;
+        EXPECT_EQ(failureOf([&] { store().write_reg_integer(settings::kAuto, 1); }),
+                  QStringLiteral("Failed to set data for 'auto'"));
+        EXPECT_EQ(failureOf([&] { store().delete_reg(settings::kDownload); }),
+                  QStringLiteral("Failed to delete data for 'download'"));
+        EXPECT_EQ(contents(), before);
+        // Not reported as unreadable afterwards, and the refused change is not read back.
+        EXPECT_EQ(store().state(), SettingsStore::FileState::Readable);
+        EXPECT_EQ(store().readInteger(settings::kAuto, 0), 0);
+        EXPECT_EQ(store().readInteger(settings::kDownload, 0), 7);
+        // What a value holds already needs no room to be written again.
+        EXPECT_NO_THROW(store().write_reg_integer(settings::kFormat, 3));
+    }
+    // Nothing of the refused changes comes back with the next write.
+    store().write_reg_integer(settings::kLanguage, 2);
+    EXPECT_EQ(store().readString(settings::kAuto), QString());
+    EXPECT_EQ(store().readInteger(settings::kDownload, 0), 7);
+    EXPECT_EQ(filesBeside(), QStringList{QFileInfo(path()).fileName()});
+}
+
+TEST_F(SettingsStoreTest, AFirstWriteTheDiskRefusesMakesNoFile)
+{
+    {
+        test::FullDisk full;
+        EXPECT_THROW(store().write_reg_integer(settings::kAuto, 1), SettingsError);
+    }
+    EXPECT_EQ(store().state(), SettingsStore::FileState::Missing);
+    EXPECT_EQ(filesBeside(), QStringList());
 }
 
 TEST_F(SettingsStoreTest, AFileThatCannotBeParsedIsBrokenAndKeptUntilAWrite)
@@ -152,12 +202,32 @@ TEST_F(SettingsStoreTest, AFileThatCannotBeParsedIsBrokenAndKeptUntilAWrite)
         EXPECT_EQ(contents(), bytes);
     }
 
+    QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     store().write_reg_integer(settings::kAuto, 1);
     EXPECT_EQ(store().state(), SettingsStore::FileState::Readable);
     EXPECT_EQ(store().readInteger(settings::kAuto, 0), 1);
     QFile aside(path() + QStringLiteral(".broken"));
     ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
     EXPECT_EQ(aside.readAll(), junk[std::size(junk) - 1]);
+    // It may hold a password in the clear: its owner's alone.
+    EXPECT_EQ(mode(aside.fileName()), 0600);
+}
+
+TEST_F(SettingsStoreTest, AValueCanBeRemovedFromTheFileSetAside)
+{
+    const QByteArray broken("[General\nserver=p\npassword=s3cret\n password = again\npasswords=kept\n\x01\n");
+    writeRaw(broken);
+    store().removeFromSetAside(settings::kPassword);  // nothing set aside yet
+    EXPECT_EQ(contents(), broken);
+
+    store().write_reg_integer(settings::kAuto, 1);
+    store().removeFromSetAside(settings::kPassword);
+    const QString aside = path() + QStringLiteral(".broken");
+    QFile file(aside);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("[General\nserver=p\npasswords=kept\n\x01\n"));
+    EXPECT_EQ(mode(aside), 0600);
+    EXPECT_EQ(store().readInteger(settings::kAuto, 0), 1);
 }
 
 TEST_F(SettingsStoreTest, AnUnreadableFileIsBroken)

@@ -65,6 +65,12 @@ int TestConnectProxy::refusedCount() const
     return refused_;
 }
 
+QList<QByteArray> TestConnectProxy::loginsSeen() const
+{
+    std::lock_guard lock(mutex_);
+    return logins_;
+}
+
 void TestConnectProxy::serve(ServerConnection& client)
 {
     const QByteArray head = client.readHead();
@@ -90,6 +96,10 @@ void TestConnectProxy::serve(ServerConnection& client)
     forwardedHead += "\r\n";
 
     const int targetPort = loopbackPort(authority);
+    if (!head.isEmpty()) {
+        std::lock_guard lock(mutex_);
+        logins_.append(login);
+    }
     if (head.isEmpty()) {
         // the client left
     } else if (login != expectedLogin_) {

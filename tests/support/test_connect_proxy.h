@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <mutex>
 
 #include "support/test_socket.h"
@@ -22,6 +23,9 @@ public:
     // Requests let through, and requests refused for a missing or wrong login.
     int passedCount() const;
     int refusedCount() const;
+    // The Proxy-Authorization value of each request, in order; empty for a
+    // request that came without one.
+    QList<QByteArray> loginsSeen() const;
 
 private:
     void serve(ServerConnection& client);
@@ -32,6 +36,7 @@ private:
     mutable std::mutex mutex_;
     int passed_ = 0;
     int refused_ = 0;
+    QList<QByteArray> logins_;
     LoopbackAcceptor acceptor_;
 };
 
