@@ -1,8 +1,12 @@
 // Add when the page or the stream cannot be had: what the user is told (one
 // box for one failure) and what stays in the list.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
 #include <QToolButton>
 
 #include "add_link_fixture.h"
+#include "app/qt_platform.h"
 #include "grab/ui/wait_form.h"
 
 namespace lumetta::test {
@@ -130,6 +134,34 @@ TEST_F(AddLinkTest, ACertificateThatDoesNotVerifyAddsNoRow)
     EXPECT_EQ(form.items().rowCount(), 0);
     // The handshake failed: no request was read.
     EXPECT_TRUE(untrusted.requests().isEmpty());
+}
+
+TEST_F(AddLinkTest, TheErrorBoxOpensOverTheWaitWindow)
+{
+    // The real boxes: the wait window stays on top of every other window of
+    // the program, so a box that belonged to any of those would open under it.
+    QtMessageBoxes realBoxes;
+    services_.boxes = &realBoxes;
+    start();
+    struct {
+        QString caption;
+        QString text;
+        QWidget* owner = nullptr;
+        bool waitWindowUp = false;
+    } seen;
+    whenTrue([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; }, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        seen = {box->windowTitle(), box->text(), box->parentWidget(), windows_->_waitForm->isVisible()};
+        box->button(QMessageBox::Ok)->click();
+    });
+
+    add(QStringLiteral("https://www.lumetta.com/404"));
+
+    EXPECT_EQ(seen.caption, QStringLiteral("Error"));
+    EXPECT_EQ(seen.text, QStringLiteral("The requested URL returned error: 404\r\nError2"));
+    EXPECT_TRUE(seen.waitWindowUp);
+    EXPECT_EQ(seen.owner, windows_->_waitForm.get());
+    EXPECT_EQ(form().items().count(), 0);
 }
 
 TEST_F(AddLinkTest, PagesWithoutATitleAddNothingAndSaySo)
