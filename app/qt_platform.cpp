@@ -18,12 +18,24 @@ namespace {
 // A file manager that has not answered by then is taken as absent.
 constexpr int kFileManagerTimeoutMs = 10'000;
 
+// The window a box belongs to. A window of ours that stays on top (the wait
+// window) would cover any other box: the box becomes its child, which window
+// managers keep above it.
+QWidget* boxOwner()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+            return window;
+    }
+    return QApplication::activeWindow();
+}
+
 }  // namespace
 
 void QtMessageBoxes::show(const QString& caption, const QString& text, BoxIcon icon)
 {
     QMessageBox box(icon == BoxIcon::Error ? QMessageBox::Critical : QMessageBox::NoIcon, caption,
-                    text, QMessageBox::Ok, QApplication::activeWindow());
+                    text, QMessageBox::Ok, boxOwner());
     box.exec();
 }
 

@@ -6,7 +6,8 @@
 
 namespace lumetta {
 
-// The real message boxes: modal, over the program's active window.
+// The real message boxes: modal, over the program's active window, or over
+// a window of ours that stays on top while one is showing.
 class QtMessageBoxes : public MessageBoxes {
 public:
     void show(const QString& caption, const QString& text, BoxIcon icon) override;

@@ -6,11 +6,22 @@ namespace {
 
 constexpr qsizetype kMaxNameBytes = 255;
 
+// The bidirectional controls: invisible, and able to show the end of a name
+// reversed, so that the extension seen is not the real one.
+bool isBidiControl(QChar c)
+{
+    const char16_t code = c.unicode();
+    return code == 0x061C || code == 0x200E || code == 0x200F || (code >= 0x202A && code <= 0x202E)
+        || (code >= 0x2066 && code <= 0x2069);
+}
+
 QString withoutUnsafeCharacters(const QString& text)
 {
     QString result;
     result.reserve(text.size());
     for (QChar c : text) {
+        if (isBidiControl(c))
+            continue;
         if (c == QLatin1Char('/'))
             result.append(QLatin1Char('_'));
         else if (c.unicode() < 32 || c.unicode() == 127)
@@ -19,6 +30,14 @@ QString withoutUnsafeCharacters(const QString& text)
             result.append(c);
     }
     return result.trimmed();
+}
+
+// A name that starts with "." is hidden in file managers and folder listings.
+QString withoutLeadingDots(QString name)
+{
+    while (name.startsWith(QLatin1Char('.')))
+        name = name.mid(1).trimmed();
+    return name;
 }
 
 // Cuts `text` to at most `bytes` bytes of UTF-8 without splitting a character.
@@ -42,8 +61,9 @@ QString cutToUtf8Bytes(const QString& text, qsizetype bytes)
 
 QString safeBaseName(const QString& base, qsizetype reservedBytes)
 {
-    QString name = cutToUtf8Bytes(withoutUnsafeCharacters(base), kMaxNameBytes - reservedBytes).trimmed();
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+    QString name
+        = cutToUtf8Bytes(withoutLeadingDots(withoutUnsafeCharacters(base)), kMaxNameBytes - reservedBytes).trimmed();
+    if (name.isEmpty())
         name = kFallbackName;
     return name;
 }

@@ -6,7 +6,8 @@ namespace lumetta {
 
 // Every file the program names in a save folder is named through here: the
 // text comes from a web page, so it is made into the name of one plain file
-// in that folder. No "/", NUL or other control character; never "." or "..";
+// in that folder. No "/", NUL or other control character, no bidirectional
+// control; never a leading "." (so never "." or "..");
 // at most 255 bytes in UTF-8 with `extension` kept whole; kFallbackName when
 // nothing is left.
 QString safeFileName(const QString& base, const QString& extension = {});

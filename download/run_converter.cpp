@@ -3,8 +3,12 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <linux/close_range.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
 
 #include "download/converter_progress.h"
 
@@ -13,6 +17,8 @@ namespace lumetta {
 namespace {
 
 constexpr int kStopCheckMs = 200;
+// What the converter gets when the thread that started it ends.
+constexpr int kProgramGoneSignal = SIGTERM;
 
 // Hands on a percentage only when it differs from the last one handed on:
 // ffmpeg repeats its figures, and each one costs the row an update.
@@ -33,6 +39,17 @@ private:
     int64_t last_ = -1;  // none yet: a percentage is never negative
 };
 
+// The converter sees nothing of our environment but PATH, where it looks
+// for the ffmpeg it runs.
+QProcessEnvironment converterEnvironment()
+{
+    QProcessEnvironment environment;
+    const QString path = qEnvironmentVariable("PATH");
+    if (!path.isEmpty())
+        environment.insert(QStringLiteral("PATH"), path);
+    return environment;
+}
+
 }  // namespace
 
 ConverterOutcome RunConverter(const QString& program, const QStringList& arguments,
@@ -43,13 +60,21 @@ ConverterOutcome RunConverter(const QString& program, const QStringList& argumen
     QProcess converter;
     converter.setProgram(program);
     converter.setArguments(arguments);
-    // The converter sees no environment of ours.
-    converter.setProcessEnvironment(QProcessEnvironment());
+    converter.setProcessEnvironment(converterEnvironment());
     converter.setStandardInputFile(QProcess::nullDevice());
     converter.setStandardOutputFile(QProcess::nullDevice());
     converter.setReadChannel(QProcess::StandardError);
-    // Sockets and pipes of other downloads stay out of the converter.
-    converter.setChildProcessModifier([] { ::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC); });
+    const pid_t thisProcess = ::getpid();
+    converter.setChildProcessModifier([thisProcess] {
+        // Sockets and pipes of other downloads stay out of the converter.
+        ::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC);
+        // The converter never outlives this thread, and so the program,
+        // however it ends: it is told, ends its work and removes its partial
+        // output. The signal is set before the parent is asked for, so that
+        // a program that died in between is seen.
+        if (::prctl(PR_SET_PDEATHSIG, kProgramGoneSignal) != 0 || ::getppid() != thisProcess)
+            ::_exit(EXIT_FAILURE);
+    });
 
     converter.start();
     if (!converter.waitForStarted(-1)) {

@@ -17,6 +17,8 @@ struct ConverterOutcome {
 // Runs the converter with an argument list (no shell) and follows its
 // standard error as it comes. `percent` gets every new percentage; `stopped`
 // is asked at least every 200 ms, and a stop kills the converter at once.
+// The converter sees only PATH of our environment. It gets SIGTERM when the
+// calling thread ends, the program's end included, whatever ends it.
 ConverterOutcome RunConverter(const QString& program, const QStringList& arguments,
                               const std::function<bool()>& stopped,
                               const std::function<void(int64_t percent)>& percent);

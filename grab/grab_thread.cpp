@@ -1,10 +1,13 @@
 #include "grab/grab_thread.h"
 
+#include <QUrl>
+
 #include "download/http_client.h"
 #include "grab/grab_target.h"
 #include "grab/page_cutter.h"
 #include "grab/page_request.h"
 #include "intake/ascii_text.h"
+#include "intake/intake_texts.h"
 #include "jobs/running_workers.h"
 #include "jobs/titem.h"
 #include "jobs/ui_port.h"
@@ -32,6 +35,12 @@ void TLumettaGrabThread::showError(const QString& text)
 
 void TLumettaGrabThread::Execute()
 {
+    grab();
+    port().post([target = target_, number = setup_.grabNumber] { target->grabFinished(number); });
+}
+
+void TLumettaGrabThread::grab()
+{
     const QString link = trimBlanksAndControls(setup_.link);
     report([link](TItem& job) {
         job.title.clear();
@@ -41,44 +50,54 @@ void TLumettaGrabThread::Execute()
         job.link = link;
     });
 
-    const HttpOptions pageOptions = pageRequestOptions(setup_.http);
+    const std::optional<QString> page = fetchPage(link);
+    if (!page || stopped())
+        return;
+    const PageValues values = cutPageValues(*page);
+    report([values](TItem& job) {
+        job.title = values.title;
+        job.favorited = values.favorited;
+        job.views = values.views;
+    });
+    if (stopped())
+        return;
 
-    QString page;
+    // A page without a title or without a stream holds no video: it is told
+    // once, and nothing is asked of an address that names no host.
+    const QString address = cutStreamAddress(*page);
+    if (values.title.isEmpty() || QUrl(address).host().isEmpty()) {
+        report([](TItem& job) { job.title.clear(); });
+        showError(texts::kNoVideoFound);
+        return;
+    }
+    report([address](TItem& job) { job.url = address; });
+    qint64 size = 0;
     try {
-        page = http::getText(pageAddress(link), pageOptions);
-        if (!stopped()) {
-            const PageValues values = cutPageValues(page);
-            report([values](TItem& job) {
-                job.title = values.title;
-                job.favorited = values.favorited;
-                job.views = values.views;
-            });
-        }
+        size = http::probeSize(address, setup_.http);
     } catch (const HttpError& error) {
-        report([](TItem& job) { job.title.clear(); });
         if (error.kind() != HttpError::Kind::Stopped)
-            showError(error.message() + QStringLiteral("\r\nError2"));
+            showError(error.message() + QStringLiteral("\r\nError3 ") + address);
     } catch (const std::exception& error) {
-        report([](TItem& job) { job.title.clear(); });
-        showError(QString::fromLocal8Bit(error.what()) + QStringLiteral("\r\nError2"));
+        showError(QString::fromLocal8Bit(error.what()) + QStringLiteral("\r\nError3 ") + address);
     }
+    report([size](TItem& job) { job.size = size; });
+}
 
-    if (!stopped()) {
-        const QString address = cutStreamAddress(page);
-        report([address](TItem& job) { job.url = address; });
-        qint64 size = 0;
-        try {
-            size = http::probeSize(address, setup_.http);
-        } catch (const HttpError& error) {
-            if (error.kind() != HttpError::Kind::Stopped)
-                showError(error.message() + QStringLiteral("\r\nError3 ") + address);
-        } catch (const std::exception& error) {
-            showError(QString::fromLocal8Bit(error.what()) + QStringLiteral("\r\nError3 ") + address);
-        }
-        report([size](TItem& job) { job.size = size; });
+std::optional<QString> TLumettaGrabThread::fetchPage(const QString& link)
+{
+    QString failure;
+    try {
+        return http::getText(pageAddress(link), pageRequestOptions(setup_.http));
+    } catch (const HttpError& error) {
+        if (error.kind() != HttpError::Kind::Stopped)
+            failure = error.message();
+    } catch (const std::exception& error) {
+        failure = QString::fromLocal8Bit(error.what());
     }
-
-    port().post([target = target_, number = setup_.grabNumber] { target->grabFinished(number); });
+    report([](TItem& job) { job.title.clear(); });
+    if (!failure.isEmpty())
+        showError(failure + QStringLiteral("\r\nError2"));
+    return std::nullopt;
 }
 
 }  // namespace lumetta

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "download/http_options.h"
 #include "jobs/worker_thread.h"
@@ -29,6 +30,10 @@ public:
 
 private:
     void Execute() override;
+    void grab();
+    // The page's text; nothing when it could not be had (the user is told
+    // why) or the grab was stopped meanwhile.
+    std::optional<QString> fetchPage(const QString& link);
     void report(std::function<void(struct TItem&)> change);
     void showError(const QString& text);
     bool stopped() const { return stopRequested(); }

@@ -1,16 +1,20 @@
-// Add when the page or the stream cannot be had: what the user is told and
-// what stays in the list.
+// Add when the page or the stream cannot be had: what the user is told (one
+// box for one failure) and what stays in the list.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
 #include <QToolButton>
 
 #include "add_link_fixture.h"
+#include "app/qt_platform.h"
 #include "grab/ui/wait_form.h"
 
 namespace lumetta::test {
 namespace {
 
-const QString kNoStream = QStringLiteral("https:&start=0");
+const QString kNoVideoFound = QStringLiteral("No video found on this page");
 
-TEST_F(AddLinkTest, APageOfferingNoStreamKeepsItsRowAndSaysTheProbeFailed)
+TEST_F(AddLinkTest, APageOfferingNoStreamAddsNothingAndSaysSoOnce)
 {
     VideoPage page;
     page.stream480.clear();
@@ -20,17 +24,14 @@ TEST_F(AddLinkTest, APageOfferingNoStreamKeepsItsRowAndSaysTheProbeFailed)
 
     add(QStringLiteral("https://www.lumetta.com/73055"));
 
-    ASSERT_EQ(boxes_.shown.size(), 1);
+    ASSERT_EQ(boxes_.shown.size(), 1) << boxes_.texts().join(u'|').toStdString();
     EXPECT_EQ(boxes_.shown.at(0).caption, QStringLiteral("Error"));
-    EXPECT_TRUE(boxes_.shown.at(0).text.endsWith(QStringLiteral("\r\nError3 ") + kNoStream))
-        << boxes_.shown.at(0).text.toStdString();
-    EXPECT_GT(boxes_.shown.at(0).text.indexOf(QStringLiteral("\r\n")), 0) << "the failure's own message comes first";
-    ASSERT_EQ(form.items().count(), 1);
-    EXPECT_EQ(form.items().at(0).url, kNoStream);
-    EXPECT_EQ(form.items().at(0).size, 0);
-    EXPECT_EQ(cell(0, JobList::kVideo), QStringLiteral("My clip"));
-    EXPECT_EQ(cell(0, JobList::kSize), QStringLiteral("0 b"));
-    EXPECT_EQ(server_.requests().size(), 1);
+    EXPECT_EQ(boxes_.shown.at(0).icon, BoxIcon::Error);
+    EXPECT_EQ(boxes_.shown.at(0).text, kNoVideoFound);
+    EXPECT_EQ(form.items().count(), 0);
+    EXPECT_EQ(form.items().rowCount(), 0);
+    server_.waitUntilIdle();
+    EXPECT_EQ(server_.requests().size(), 1) << "only the page was asked for";
 }
 
 // Adds a first video that must survive what the test does next.
@@ -47,11 +48,11 @@ protected:
         ASSERT_EQ(form().items().count(), 1);
     }
 
-    // What a page that could not be fetched leaves: its failure box, then the
-    // probe's of the empty address, and the first video as it was.
+    // What a page that could not be fetched leaves: its failure box, no
+    // other, and the first video as it was.
     void expectFailedPage(const QString& failure)
     {
-        ASSERT_EQ(boxes_.shown.size(), 2) << boxes_.texts().join(u'|').toStdString();
+        ASSERT_EQ(boxes_.shown.size(), 1) << boxes_.texts().join(u'|').toStdString();
         EXPECT_EQ(boxes_.shown.at(0).caption, QStringLiteral("Error"));
         EXPECT_EQ(boxes_.shown.at(0).icon, BoxIcon::Error);
         if (!failure.isEmpty()) {
@@ -59,7 +60,6 @@ protected:
         }
         EXPECT_TRUE(boxes_.shown.at(0).text.endsWith(QStringLiteral("\r\nError2")));
         EXPECT_FALSE(boxes_.shown.at(0).text.startsWith(QStringLiteral("\r\n")));
-        EXPECT_TRUE(boxes_.shown.at(1).text.endsWith(QStringLiteral("\r\nError3 ") + kNoStream));
 
         ASSERT_EQ(form().items().count(), 1);
         ASSERT_EQ(form().items().rowCount(), 1);
@@ -126,18 +126,45 @@ TEST_F(AddLinkTest, ACertificateThatDoesNotVerifyAddsNoRow)
 
     add(QStringLiteral("https://www.lumetta.com/73055"));
 
-    ASSERT_EQ(boxes_.shown.size(), 2) << boxes_.texts().join(u'|').toStdString();
+    ASSERT_EQ(boxes_.shown.size(), 1) << boxes_.texts().join(u'|').toStdString();
     const QString failure = boxes_.shown.at(0).text;
     EXPECT_TRUE(failure.endsWith(QStringLiteral("\r\nError2"))) << failure.toStdString();
     EXPECT_TRUE(failure.contains(QStringLiteral("certificate"))) << failure.toStdString();
-    EXPECT_TRUE(boxes_.shown.at(1).text.endsWith(QStringLiteral("\r\nError3 ") + kNoStream));
     EXPECT_EQ(form.items().count(), 0);
     EXPECT_EQ(form.items().rowCount(), 0);
     // The handshake failed: no request was read.
     EXPECT_TRUE(untrusted.requests().isEmpty());
 }
 
-TEST_F(AddLinkTest, PagesWithoutATitleAddNothing)
+TEST_F(AddLinkTest, TheErrorBoxOpensOverTheWaitWindow)
+{
+    // The real boxes: the wait window stays on top of every other window of
+    // the program, so a box that belonged to any of those would open under it.
+    QtMessageBoxes realBoxes;
+    services_.boxes = &realBoxes;
+    start();
+    struct {
+        QString caption;
+        QString text;
+        QWidget* owner = nullptr;
+        bool waitWindowUp = false;
+    } seen;
+    whenTrue([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; }, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        seen = {box->windowTitle(), box->text(), box->parentWidget(), windows_->_waitForm->isVisible()};
+        box->button(QMessageBox::Ok)->click();
+    });
+
+    add(QStringLiteral("https://www.lumetta.com/404"));
+
+    EXPECT_EQ(seen.caption, QStringLiteral("Error"));
+    EXPECT_EQ(seen.text, QStringLiteral("The requested URL returned error: 404\r\nError2"));
+    EXPECT_TRUE(seen.waitWindowUp);
+    EXPECT_EQ(seen.owner, windows_->_waitForm.get());
+    EXPECT_EQ(form().items().count(), 0);
+}
+
+TEST_F(AddLinkTest, PagesWithoutATitleAddNothingAndSaySo)
 {
     // Bytes of every value, NULs and broken UTF-8 included, with the markers
     // the grab looks for cut short.
@@ -151,19 +178,15 @@ TEST_F(AddLinkTest, PagesWithoutATitleAddNothing)
     server_.route("/untitled-page", TestResponse::text(VideoPage().html().replace("<title>", "<titel>")));
     T_mainForm& form = start();
 
-    const struct {
-        const char* link;
-        int boxes;  // only the probe of an address that names no host tells
-    } cases[] = {
-        {"https://www.lumetta.com/junk", 1},
-        {"https://www.lumetta.com/untitled", 0},
-        {"https://www.lumetta.com/untitled-page", 0},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.link);
+    for (const char* link :
+         {"https://www.lumetta.com/junk", "https://www.lumetta.com/untitled", "https://www.lumetta.com/untitled-page"}) {
+        SCOPED_TRACE(link);
         boxes_.shown.clear();
-        add(QString::fromLatin1(c.link));
-        EXPECT_EQ(boxes_.shown.size(), c.boxes) << boxes_.texts().join(u'|').toStdString();
+        add(QString::fromLatin1(link));
+        ASSERT_EQ(boxes_.shown.size(), 1) << boxes_.texts().join(u'|').toStdString();
+        EXPECT_EQ(boxes_.shown.at(0).caption, QStringLiteral("Error"));
+        EXPECT_EQ(boxes_.shown.at(0).icon, BoxIcon::Error);
+        EXPECT_EQ(boxes_.shown.at(0).text, kNoVideoFound);
         EXPECT_EQ(form.items().count(), 0);
         EXPECT_EQ(form.items().rowCount(), 0);
         EXPECT_TRUE(form.AddAdvToolButton->isEnabled());

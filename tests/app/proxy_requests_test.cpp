@@ -89,7 +89,7 @@ TEST_F(ProxyRequestsTest, AWrongPasswordFailsWithAClearMessage)
     T_mainForm& form = startWithProxy("wrong");
     add(form);
     EXPECT_EQ(form.items().rowCount(), 0);
-    ASSERT_FALSE(boxes_.shown.isEmpty());
+    ASSERT_EQ(boxes_.shown.size(), 1) << boxes_.texts().join(u'|').toStdString();
     EXPECT_EQ(boxes_.shown[0].text,
               QStringLiteral("The proxy refused the user name or password (407 Proxy Authentication Required)\r\nError2"));
     EXPECT_EQ(server_.connectionCount(), 0);
@@ -101,7 +101,7 @@ TEST_F(ProxyRequestsTest, APortThatIsNoPortIsToldInsteadOfGoingDirect)
     windows_->_proxyForm->PortAdvLUEdit->setText(QStringLiteral("80a"));
     add(form);
     EXPECT_EQ(form.items().rowCount(), 0);
-    ASSERT_FALSE(boxes_.shown.isEmpty());
+    ASSERT_EQ(boxes_.shown.size(), 1) << boxes_.texts().join(u'|').toStdString();
     EXPECT_TRUE(boxes_.shown[0].text.startsWith(QStringLiteral("The proxy port \"80a\" is not a number from 1 to 65535")))
         << boxes_.shown[0].text.toStdString();
     EXPECT_EQ(server_.connectionCount(), 0);

@@ -1,10 +1,15 @@
 #include "media_tools.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QThread>
+#include <algorithm>
 
 #include "download/conversion.h"
 
@@ -52,6 +57,52 @@ ProgramRun runProgram(const QString& program, const QStringList& arguments, cons
     run.crashed = process.exitStatus() == QProcess::CrashExit;
     run.exitCode = process.exitCode();
     return run;
+}
+
+QStringList longConversionArguments(const QString& output)
+{
+    return {u"-re"_s, u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc=duration=60:size=320x240:rate=25"_s,
+            u"-f"_s, u"avi"_s, u"-y"_s, output};
+}
+
+QList<RunningProcess> processesNaming(const QString& path)
+{
+    const QByteArray wanted = path.toLocal8Bit();
+    QList<RunningProcess> found;
+    const QStringList ids = QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& id : ids) {
+        bool number = false;
+        const qint64 pid = id.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile commandLine(u"/proc/%1/cmdline"_s.arg(pid));
+        if (!commandLine.open(QIODevice::ReadOnly) || !commandLine.readAll().split('\0').contains(wanted))
+            continue;
+        // The state follows the name, which is in brackets and may hold anything.
+        QFile stat(u"/proc/%1/stat"_s.arg(pid));
+        const QByteArray fields = stat.open(QIODevice::ReadOnly) ? stat.readAll() : QByteArray();
+        const qsizetype nameEnd = fields.lastIndexOf(')');
+        if (nameEnd < 0 || fields.mid(nameEnd + 2, 1) == "Z")
+            continue;
+        QFile name(u"/proc/%1/comm"_s.arg(pid));
+        found.append({pid, name.open(QIODevice::ReadOnly) ? name.readAll().trimmed() : QByteArray()});
+    }
+    return found;
+}
+
+bool anyNamed(const QList<RunningProcess>& processes, const QByteArray& name)
+{
+    return std::any_of(processes.begin(), processes.end(),
+                       [&](const RunningProcess& process) { return process.name == name; });
+}
+
+bool eventually(const std::function<bool()>& condition, int timeoutMs)
+{
+    for (QDeadlineTimer deadline(timeoutMs); !condition(); QThread::msleep(20)) {
+        if (deadline.hasExpired())
+            return false;
+    }
+    return true;
 }
 
 bool makeTestVideo(const QString& path, int seconds)

@@ -3,14 +3,20 @@
 
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
+#include <csignal>
+#include <ostream>
+#include <vector>
 
 #include "download/conversion.h"
+#include "download/output_formats.h"
+#include "download/run_converter.h"
 #include "media_tools.h"
+#include "stand_in_program.h"
 #include "support/qt_printers.h"
 #include "tools/mediaforge/ffmpeg_search.h"
 
@@ -40,9 +46,10 @@ protected:
         environment.remove(QString::fromLatin1(forge::kFfmpegOverride));
     }
 
-    void placeFfmpeg(const char* script)
+    // An ffmpeg beside the converter, or in `where`.
+    void placeFfmpeg(const char* script, const QString& where = {})
     {
-        QFile ffmpeg(folder.filePath(u"ffmpeg"_s));
+        QFile ffmpeg((where.isEmpty() ? folder.path() : where) + u"/ffmpeg"_s);
         ASSERT_TRUE(ffmpeg.open(QIODevice::WriteOnly));
         ffmpeg.write(script);
         ffmpeg.close();
@@ -81,25 +88,81 @@ TEST_F(ConverterProgram, SaysSoWhenItsFfmpegIsMissing)
         << run.standardError.toStdString();
 }
 
-TEST_F(ConverterProgram, TheConverterProcessIsFfmpegSoAKillStopsTheConversion)
+TEST_F(ConverterProgram, StartedByTheProgramItFindsAnFfmpegThatIsOnlyOnPath)
 {
+    const QString onPath = folder.filePath(u"on-path"_s);
+    ASSERT_TRUE(QDir().mkpath(onPath));
+    placeFfmpeg(kRecordingFfmpeg, onPath);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(onPath));
+    std::vector<int64_t> percents;
+    const ConverterOutcome outcome = RunConverter(
+        converter, converterArguments(kFormatAvi, 9, u"in.flv"_s, u"in.flv_"_s), [] { return false; },
+        [&](int64_t percent) { percents.push_back(percent); });
+    qputenv("PATH", path);
+
+    EXPECT_EQ(outcome.failure, u"The converter ended with exit code 3."_s);
+    EXPECT_TRUE(QFileInfo::exists(onPath + u"/arguments"_s)) << "the ffmpeg on PATH ran";
+    EXPECT_EQ(percents, std::vector<int64_t>{42});
+}
+
+struct EndSignalCase {
+    const char* name;
+    int signal;
+    bool outputKept;
+};
+
+void PrintTo(const EndSignalCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ConverterEndedBySignal : public ConverterProgram, public testing::WithParamInterface<EndSignalCase> {};
+
+TEST_P(ConverterEndedBySignal, TakesItsFfmpegWithIt)
+{
+    const QString output = folder.filePath(u"abcdefgh.flv_"_s);
     QProcess process;
-    process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
-    // A real-time conversion of a minute of generated picture, far longer than the test.
-    process.start(test::builtConverter(), {u"-re"_s, u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc=duration=60"_s,
-                                           u"-f"_s, u"null"_s, u"-"_s});
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(test::builtConverter(), test::longConversionArguments(output));
     ASSERT_TRUE(process.waitForStarted());
-    QFile command(u"/proc/%1/comm"_s.arg(process.processId()));
-    QByteArray name;
-    for (QDeadlineTimer deadline(10'000); !deadline.hasExpired() && name != "ffmpeg\n"; QThread::msleep(20)) {
-        ASSERT_TRUE(command.open(QIODevice::ReadOnly));
-        name = command.readAll();
-        command.close();
-    }
-    EXPECT_EQ(name, QByteArray("ffmpeg\n"));
-    process.kill();
-    EXPECT_TRUE(process.waitForFinished(5'000));
+    ASSERT_TRUE(test::eventually([&] {
+        return test::anyNamed(test::processesNaming(output), "ffmpeg") && QFileInfo(output).size() > 0;
+    })) << "the conversion did not get under way";
+
+    ::kill(static_cast<pid_t>(process.processId()), GetParam().signal);
+    ASSERT_TRUE(process.waitForFinished(10'000));
     EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+    EXPECT_TRUE(test::eventually([&] { return test::processesNaming(output).isEmpty(); }));
+    EXPECT_EQ(QFileInfo::exists(output), GetParam().outputKept);
+}
+
+// A kill is what Stop sends: whoever stops the converter removes the output.
+// SIGTERM is what the converter gets when the program that started it dies:
+// nobody is left to clean up but the converter itself.
+INSTANTIATE_TEST_SUITE_P(Table, ConverterEndedBySignal,
+                         testing::Values(EndSignalCase{"Kill", SIGKILL, true},
+                                         EndSignalCase{"Terminate", SIGTERM, false},
+                                         EndSignalCase{"HangUp", SIGHUP, false}),
+                         [](const testing::TestParamInfo<EndSignalCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ConverterProgram, AFileThatWasThereBeforeIsNotRemoved)
+{
+    const QString output = folder.filePath(u"older"_s);
+    ASSERT_TRUE(test::writeFile(output, "older"));
+    // An ffmpeg that waits for a line on its standard input, which never comes.
+    placeFfmpeg("#!/bin/sh\nread line\n");
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(converter, {u"-i"_s, u"in.flv"_s, u"-y"_s, output});
+    ASSERT_TRUE(process.waitForStarted());
+    ASSERT_TRUE(test::eventually([&] { return test::anyNamed(test::processesNaming(output), "ffmpeg"); }));
+
+    process.terminate();
+    ASSERT_TRUE(process.waitForFinished(10'000));
+    EXPECT_EQ(test::readFile(output), "older");
 }
 
 }  // namespace

@@ -27,6 +27,24 @@ TEST(FfmpegArguments, AnInputPathIsNeverTakenForAnOption)
               (Args{"-nostdin", "-i", "-sameq", "-q:v", "2", "out"}));
 }
 
+TEST(FfmpegArguments, TheOutputIsTheLastArgumentWhenItNamesAFile)
+{
+    const struct {
+        Args arguments;
+        std::string output;
+    } cases[] = {
+        {{"-i", "/v/in.flv", "-f", "avi", "-y", "/v/in.flv_"}, "/v/in.flv_"},
+        {{"-i", "in", "out"}, "out"},
+        {{"-f", "lavfi", "-i", "testsrc"}, ""},
+        {{"-i", "in", "-f", "null", "-"}, ""},
+        {{"-version"}, ""},
+        {{"out"}, ""},
+        {{}, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(outputPath(c.arguments), c.output) << testing::PrintToString(c.arguments);
+}
+
 class FindFfmpeg : public testing::Test {
 protected:
     std::optional<std::string> find() const

@@ -94,15 +94,19 @@ INSTANTIATE_TEST_SUITE_P(
                      {100}}),
     [](const testing::TestParamInfo<ProgressCase>& info) { return std::string(info.param.name); });
 
-TEST_F(RunConverterTest, TheConverterSeesNoEnvironmentOfOurs)
+TEST_F(RunConverterTest, TheConverterSeesOnlyPathOfOurEnvironment)
 {
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", "/opt/lumetta-test/bin:" + path);
     qputenv("LUMETTA_MARKER", "set by the test");
     const ConverterOutcome outcome = run("/usr/bin/env > \"$out\"\n");
     qunsetenv("LUMETTA_MARKER");
+    qputenv("PATH", path);
     ASSERT_TRUE(outcome.succeeded) << outcome.failure.toStdString();
-    const QByteArray environment = test::readFile(output());
-    EXPECT_FALSE(environment.contains("LUMETTA_MARKER")) << environment.toStdString();
-    EXPECT_FALSE(environment.contains("HOME=")) << environment.toStdString();
+    QList<QByteArray> variables = test::readFile(output()).split('\n');
+    // The stand-in's shell sets PWD itself.
+    variables.removeIf([](const QByteArray& line) { return line.isEmpty() || line.startsWith("PWD="); });
+    EXPECT_EQ(variables, QList<QByteArray>{"PATH=/opt/lumetta-test/bin:" + path});
 }
 
 TEST_F(RunConverterTest, TheConverterGetsNoInputAndItsOutputGoesNowhere)

@@ -7,8 +7,9 @@ namespace lumetta::test {
 
 // Writes a shell script that stands in for the converter: it gets the
 // converter's arguments, and the line `for out; do :; done` at its top leaves
-// the last one (the output) in $out. The converter is started without an
-// environment, so the script names every program by its full path.
+// the last one (the output) in $out. The converter is started with nothing
+// of the environment but PATH, so the script names every program by its full
+// path.
 bool writeStandInConverter(const QString& path, const QByteArray& body);
 
 // Writes a file with the given bytes and the given permissions.

@@ -14,13 +14,22 @@ TEST(SafeFileName, MakesPageTextIntoOneFileName)
         QString name;
     } cases[] = {
         {QStringLiteral("Holiday clip"), QStringLiteral(".avi"), QStringLiteral("Holiday clip.avi")},
-        {QStringLiteral("../../etc/passwd"), QStringLiteral(".flv"), QStringLiteral(".._.._etc_passwd.flv")},
+        {QStringLiteral("../../etc/passwd"), QStringLiteral(".flv"), QStringLiteral("_.._etc_passwd.flv")},
         {QStringLiteral("a\tb\x01" "c"), QString(), QStringLiteral("a b c")},
         {QStringLiteral("."), QStringLiteral(".flv"), QStringLiteral("video.flv")},
         {QStringLiteral(".."), QString(), QStringLiteral("video")},
         {QString(), QStringLiteral(".mp3"), QStringLiteral("video.mp3")},
         {QStringLiteral("   "), QStringLiteral(".wav"), QStringLiteral("video.wav")},
         {QStringLiteral("<b>ok</b>"), QString(), QStringLiteral("<b>ok<_b>")},
+        // A leading dot would hide the file.
+        {QStringLiteral(".hidden"), QStringLiteral(".flv"), QStringLiteral("hidden.flv")},
+        {QStringLiteral(" . ..hidden clip."), QString(), QStringLiteral("hidden clip.")},
+        {QStringLiteral("..."), QStringLiteral(".avi"), QStringLiteral("video.avi")},
+        // A right-to-left override would show this one as "Funny clip vlf.mp4".
+        {QStringLiteral("Funny clip \u202E4pm"), QStringLiteral(".flv"), QStringLiteral("Funny clip 4pm.flv")},
+        {QStringLiteral("a\u061Cb\u200E\u200Fc\u202A\u202B\u202C\u202D\u202Ed\u2066\u2067\u2068\u2069"),
+         QString(), QStringLiteral("abcd")},
+        {QStringLiteral("\u202E.hidden"), QString(), QStringLiteral("hidden")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(safeFileName(c.base, c.extension), c.name) << c.base.toStdString();

@@ -22,4 +22,15 @@ std::vector<std::string> ffmpegArguments(const std::vector<std::string>& convert
     return result;
 }
 
+std::string outputPath(const std::vector<std::string>& converterArguments)
+{
+    const size_t count = converterArguments.size();
+    if (count < 2)
+        return {};
+    const std::string& last = converterArguments.back();
+    if (last.empty() || last.front() == '-' || converterArguments[count - 2] == "-i")
+        return {};
+    return last;
+}
+
 }  // namespace lumetta::forge

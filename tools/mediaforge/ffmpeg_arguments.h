@@ -15,4 +15,9 @@ inline constexpr const char* kLegacySameQuality = "-sameq";
 // a converter never stops to ask a question.
 std::vector<std::string> ffmpegArguments(const std::vector<std::string>& converterArguments);
 
+// The output file that the converter's arguments name: the last argument,
+// unless that is an option, an input or standard output ("-"). Empty when
+// there is none.
+std::string outputPath(const std::vector<std::string>& converterArguments);
+
 }  // namespace lumetta::forge

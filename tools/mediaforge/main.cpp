@@ -1,23 +1,20 @@
 // mediaforge: converts a video with the options it is given, in ffmpeg's
-// option language, by running the system's ffmpeg in its place. ffmpeg's
+// option language, by running the system's ffmpeg as its child. ffmpeg's
 // standard error (with its "Duration:" and "time=" lines) and its exit code
-// are the converter's own, since ffmpeg replaces this process.
+// are the converter's own; ffmpeg ends with the converter.
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/mediaforge/ffmpeg_arguments.h"
+#include "tools/mediaforge/ffmpeg_child.h"
 #include "tools/mediaforge/ffmpeg_search.h"
 
 namespace {
 
 constexpr int kExitNotFound = 127;
-constexpr int kExitCannotRun = 126;
 
 }  // namespace
 
@@ -39,15 +36,8 @@ int main(int argc, char** argv)
         return kExitNotFound;
     }
 
-    std::vector<std::string> arguments = ffmpegArguments(std::vector<std::string>(argv + 1, argv + argc));
+    const std::vector<std::string> converterArguments(argv + 1, argv + argc);
+    std::vector<std::string> arguments = ffmpegArguments(converterArguments);
     arguments.insert(arguments.begin(), *ffmpeg);
-    std::vector<char*> pointers;
-    pointers.reserve(arguments.size() + 1);
-    for (std::string& argument : arguments)
-        pointers.push_back(argument.data());
-    pointers.push_back(nullptr);
-
-    execv(ffmpeg->c_str(), pointers.data());
-    std::fprintf(stderr, "mediaforge: cannot run %s: %s\n", ffmpeg->c_str(), std::strerror(errno));
-    return kExitCannotRun;
+    return runFfmpegAsChild(std::move(arguments), outputPath(converterArguments));
 }
