@@ -24,7 +24,7 @@ struct StateName {
     const char* name;
 };
 constexpr StateName kStates[] = {
-    {4, "checked"}, {8, "editable"}, {9, "enabled"}, {12, "focused"}, {16, "modal"},
+    {1, "active"}, {4, "checked"}, {7, "editable"}, {8, "enabled"}, {12, "focused"}, {16, "modal"},
     {23, "selected"}, {25, "showing"}, {30, "visible"},
 };
 
@@ -129,6 +129,19 @@ QList<const AccessibleNode*> AccessibleNode::findAll(const std::function<bool(co
     for (const AccessibleNode& child : children)
         found += child.findAll(match);
     return found;
+}
+
+QString AccessibleNode::dump(int depth) const
+{
+    QString line = QString(depth * 2, QLatin1Char(' ')) + role + QStringLiteral(" \"") + name + QLatin1Char('"');
+    if (!text.isEmpty())
+        line += QStringLiteral(" text \"") + text + QLatin1Char('"');
+    if (!description.isEmpty())
+        line += QStringLiteral(" (") + description + QLatin1Char(')');
+    line += QStringLiteral(" [") + states.join(QLatin1Char(' ')) + QStringLiteral("]\n");
+    for (const AccessibleNode& child : children)
+        line += child.dump(depth + 1);
+    return line;
 }
 
 const AccessibleNode* AccessibleNode::find(const std::function<bool(const AccessibleNode&)>& match) const

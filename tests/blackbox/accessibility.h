@@ -26,6 +26,8 @@ struct AccessibleNode {
     QList<const AccessibleNode*> findAll(const std::function<bool(const AccessibleNode&)>& match) const;
     const AccessibleNode* find(const std::function<bool(const AccessibleNode&)>& match) const;
     bool has(const QString& state) const { return states.contains(state); }
+    // The tree as indented lines, for a failure's report.
+    QString dump(int depth = 0) const;
 };
 
 class AccessibilityBus {

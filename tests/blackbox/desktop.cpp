@@ -127,6 +127,55 @@ void XServer::stop()
     }
 }
 
+// The session bus.
+
+SessionBus::SessionBus(const QString& folder)
+{
+    // The machine's own session set-up would start services on demand; this
+    // bus starts none.
+    const QString config = folder + QStringLiteral("/session-bus.conf");
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly))
+        throw std::runtime_error("cannot write the bus configuration");
+    file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+               "<busconfig><type>session</type><listen>unix:path=" + folder.toUtf8() + "/session-bus</listen>"
+               "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+               "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+    file.close();
+    daemon_.setStandardErrorFile(QProcess::nullDevice());
+    daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
+                                                  QStringLiteral("--print-address=1")});
+    QByteArray printed;
+    waitFor([&] {
+        daemon_.waitForReadyRead(100);
+        printed += daemon_.readAllStandardOutput();
+        return printed.contains('\n') || daemon_.state() == QProcess::NotRunning;
+    });
+    address_ = QString::fromUtf8(printed.trimmed());
+    if (address_.isEmpty())
+        throw std::runtime_error("dbus-daemon did not start");
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
+    environment.remove(QStringLiteral("DISPLAY"));
+    accessibility_.setProcessEnvironment(environment);
+    accessibility_.setStandardOutputFile(QProcess::nullDevice());
+    accessibility_.setStandardErrorFile(QProcess::nullDevice());
+    // Its own session, so that its bus and registry go with it.
+    accessibility_.setChildProcessModifier([] { ::setsid(); });
+    accessibility_.start(QStringLiteral("/usr/libexec/at-spi-bus-launcher"), {QStringLiteral("--launch-immediately")});
+}
+
+SessionBus::~SessionBus()
+{
+    if (accessibility_.processId() > 0)
+        ::kill(-pid_t(accessibility_.processId()), SIGKILL);
+    accessibility_.waitForFinished(5000);
+    daemon_.kill();
+    daemon_.waitForFinished(5000);
+}
+
 // The fixture.
 
 void DesktopTest::SetUp()
@@ -139,6 +188,8 @@ void DesktopTest::SetUp()
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     writeOpenerStandIn();
     x_ = std::make_unique<XServer>(windowManager());
+    bus_ = std::make_unique<SessionBus>(home());
+    accessibility_ = std::make_unique<AccessibilityBus>(bus_->address());
 
     environment_.insert(QStringLiteral("HOME"), home());
     environment_.insert(QStringLiteral("XDG_CONFIG_HOME"), home() + QStringLiteral("/.config"));
@@ -151,10 +202,10 @@ void DesktopTest::SetUp()
     environment_.insert(QStringLiteral("PATH"), home() + QStringLiteral("/bin:/usr/local/bin:/usr/bin:/bin"));
     // Only the stand-in servers' CA is trusted, as a user's own CAs are.
     environment_.insert(QStringLiteral("SSL_CERT_FILE"), test::testCertificates().caFile);
-    // No session bus: no secret service, no file manager, nothing of the
-    // machine's own desktop. A test that needs a bus brings its own.
-    environment_.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-                        QStringLiteral("unix:path=") + home() + QStringLiteral("/.no-bus"));
+    // The test's own bus: no secret service, no file manager, nothing of the
+    // machine's own desktop; the accessibility tree published on it.
+    environment_.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus_->address());
+    environment_.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
     // A sanitised build reports through these; Qt's own leaks at exit are not ours.
     environment_.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
     for (const char* name : {"UBSAN_OPTIONS", "TSAN_OPTIONS"}) {
@@ -169,6 +220,8 @@ void DesktopTest::TearDown()
         const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
         screenshot(QString::fromLatin1(test->test_suite_name()) + QLatin1Char('.') + QString::fromLatin1(test->name()));
         std::fprintf(stderr, "The program said:\n%s\n", qPrintable(programOutput()));
+        for (const AccessibleNode& window : programWindows())
+            std::fprintf(stderr, "%s", qPrintable(window.dump()));
     }
     if (programRunning())
         killProgram();
@@ -183,6 +236,8 @@ void DesktopTest::TearDown()
         otherProgram_->kill();
         otherProgram_->waitForFinished(5000);
     }
+    accessibility_.reset();
+    bus_.reset();
     x_.reset();
 }
 
@@ -327,15 +382,61 @@ void DesktopTest::closeByCloseBox(const WindowId& window) const
     runTool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), hexId(window)});
 }
 
-QString DesktopTest::boxText(const WindowId& box)
+QList<AccessibleNode> DesktopTest::programWindows() const
 {
-    const QString copied = copiedBy([&] {
-        runTool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), box});
-        pressKeys(QStringLiteral("ctrl+c"));
-    });
-    // A box copies itself as: rule, caption, rule, text, rule, buttons, rule.
-    const QStringList parts = copied.split(QRegularExpression(QStringLiteral("\n?-{10,}\n?")));
-    return parts.size() > 2 ? parts.at(2).trimmed() : copied;
+    return accessibility_->windows(QStringLiteral(LUMETTA_PRODUCT_NAME));
+}
+
+bool DesktopTest::mainWindowActive() const
+{
+    for (const AccessibleNode& window : programWindows()) {
+        if (window.name.startsWith(QStringLiteral(LUMETTA_PRODUCT_NAME)))
+            return window.has(QStringLiteral("active"));
+    }
+    return false;
+}
+
+QString DesktopTest::boxText(const QString& caption) const
+{
+    QString text;
+    // A box is in the tree a moment after it is on the screen.
+    waitFor([&] {
+        for (const AccessibleNode& window : programWindows()) {
+            if (window.name != caption)
+                continue;
+            QStringList lines;
+            for (const AccessibleNode* label : window.findAll([](const AccessibleNode& node) {
+                     return node.role == QLatin1String("label") && !node.name.isEmpty();
+                 }))
+                lines.append(label->name);
+            text = lines.join(QLatin1Char('\n'));
+            return true;
+        }
+        return false;
+    }, 5s);
+    return text;
+}
+
+QList<QStringList> DesktopTest::listRows() const
+{
+    for (const AccessibleNode& window : programWindows()) {
+        const AccessibleNode* table = window.find([](const AccessibleNode& node) { return node.role == QLatin1String("table"); });
+        if (!table)
+            continue;
+        QList<QStringList> rows;
+        QStringList cells;
+        for (const AccessibleNode* cell : table->findAll([](const AccessibleNode& node) {
+                 return node.role == QLatin1String("table cell");
+             })) {
+            cells.append(cell->name);
+            if (cells.size() == 3) {
+                rows.append(cells);
+                cells.clear();
+            }
+        }
+        return rows;
+    }
+    return {};
 }
 
 void DesktopTest::answerBox(const WindowId& box) const
@@ -388,8 +489,10 @@ void DesktopTest::setClipboard(const QString& text)
                                            QStringLiteral("-quiet")});
     owner->waitForStarted();
     owner->write(text.toUtf8());
+    // No event loop runs here: the text is handed over before the channel closes.
+    owner->waitForBytesWritten(5000);
     owner->closeWriteChannel();
-    waitFor([&] { return clipboard() == text; }, 5s);
+    EXPECT_TRUE(waitFor([&] { return clipboard() == text; }, 5s)) << "the clipboard did not take the text";
     clipboardOwners_.push_back(std::move(owner));
 }
 
@@ -413,28 +516,12 @@ void DesktopTest::comeBackFromAnotherProgram(QPoint at)
     const std::optional<WindowId> other = waitForWindow(QStringLiteral("^elsewhere$"));
     ASSERT_TRUE(other);
     click(*other, QPoint(40, 10));
-    QThread::msleep(300);
+    ASSERT_TRUE(waitFor([this] { return !mainWindowActive(); }, 5s)) << "the other program did not take the focus";
+    // The toolkit counts the program as left only once the focus has been
+    // elsewhere for a moment, as it always is when a person switches.
+    QThread::msleep(1000);
     clickMain(at);
-    QThread::msleep(300);
-}
-
-QString DesktopTest::listCell(QPoint at)
-{
-    return copiedBy([&] {
-        clickMain(at);
-        pressKeys(QStringLiteral("ctrl+c"));
-    });
-}
-
-QString DesktopTest::copiedBy(const std::function<void()>& copy)
-{
-    // Whatever was there before is no answer.
-    const QString before = QStringLiteral("nothing copied yet");
-    setClipboard(before);
-    copy();
-    QString copied;
-    waitFor([&] { return (copied = clipboard()) != before; }, 5s);
-    return copied == before ? QString() : copied;
+    ASSERT_TRUE(waitFor([this] { return mainWindowActive(); }, 5s)) << "the program did not become active";
 }
 
 // Files.

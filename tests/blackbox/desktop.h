@@ -18,6 +18,9 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "blackbox/accessibility.h"
+#include "support/qt_printers.h"
+
 namespace lumetta::blackbox {
 
 using namespace std::chrono_literals;
@@ -44,6 +47,24 @@ private:
     QProcess xvfb_;
     QProcess windowManager_;
     QString display_;
+};
+
+// A session bus of the test's own, with nothing to start on demand (no
+// secret service, no file manager), and the accessibility bus on it, as a
+// desktop session has for its screen readers.
+class SessionBus {
+public:
+    explicit SessionBus(const QString& folder);
+    ~SessionBus();
+    SessionBus(const SessionBus&) = delete;
+    SessionBus& operator=(const SessionBus&) = delete;
+
+    const QString& address() const { return address_; }
+
+private:
+    QProcess daemon_;
+    QProcess accessibility_;
+    QString address_;
 };
 
 // Where the main window's controls are, in its client area, as its fixed
@@ -106,8 +127,15 @@ protected:
     // Windows from bottom to top, as the window manager stacks them.
     QStringList stackingOrder() const;
     void closeByCloseBox(const WindowId& window) const;
-    // The text of a message box (its whole text, copied with Ctrl+C).
-    QString boxText(const WindowId& box);
+    // What a screen reader finds of the program: its windows, each with its tree.
+    QList<AccessibleNode> programWindows() const;
+    // The main window is the active window of the desktop.
+    bool mainWindowActive() const;
+    // The text of the message box captioned `caption`, as a screen reader
+    // reads it (its lines joined by "\n"); empty while there is none.
+    QString boxText(const QString& caption = QStringLiteral("Error")) const;
+    // The download list's rows, each as its cells ("Video", "Size", "Progress").
+    QList<QStringList> listRows() const;
     // Answers a message box with its default button.
     void answerBox(const WindowId& box) const;
 
@@ -124,10 +152,6 @@ protected:
     // window gets it back by a click on `at`: the program becomes active
     // again as when the user comes back from a browser.
     void comeBackFromAnotherProgram(QPoint at = place::kFirstRow);
-    // The text of the download list's cell under `at` (Ctrl+C in the list).
-    QString listCell(QPoint at);
-    // What `copy` puts on the clipboard (empty when nothing).
-    QString copiedBy(const std::function<void()>& copy);
 
     // Files.
     QString home() const { return home_.path(); }
@@ -147,6 +171,8 @@ private:
 
     QTemporaryDir home_;
     std::unique_ptr<XServer> x_;
+    std::unique_ptr<SessionBus> bus_;
+    std::unique_ptr<AccessibilityBus> accessibility_;
     QProcessEnvironment environment_;
     QProcess program_;
     qint64 programSession_ = 0;

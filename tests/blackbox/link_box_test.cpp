@@ -62,9 +62,8 @@ TEST_F(LinkBoxTest, AnHttpsLinkOnTheClipboardIsNotTaken)
     comeBackFromAnotherProgram();
     clickMain(place::kAdd);
     // An empty box adds nothing: the refusal, and no request.
-    const std::optional<WindowId> box = waitForWindow(QStringLiteral("^Error"));
-    ASSERT_TRUE(box);
-    EXPECT_EQ(boxText(*box), QStringLiteral("No video to download or link already in list"));
+    ASSERT_TRUE(waitForWindow(QStringLiteral("^Error")));
+    EXPECT_EQ(boxText(), QStringLiteral("No video to download or link already in list"));
     EXPECT_TRUE(site.server().requests().isEmpty());
 }
 
