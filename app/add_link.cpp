@@ -9,8 +9,8 @@
 #include <QToolButton>
 
 #include "app/main_form.h"
-#include "app/message_boxes.h"
-#include "download/file_naming.h"
+#include "ui/message_boxes.h"
+#include "conversion/file_naming.h"
 #include "grab/grab_thread.h"
 #include "grab/ui/wait_form.h"
 #include "intake/intake_texts.h"

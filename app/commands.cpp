@@ -9,10 +9,10 @@
 #include "app/desktop_shell.h"
 #include "app/main_form.h"
 #include "app/maker_links.h"
-#include "app/message_boxes.h"
-#include "download/conversion.h"
+#include "ui/message_boxes.h"
+#include "conversion/conversion.h"
 #include "download/download_thread.h"
-#include "download/file_naming.h"
+#include "conversion/file_naming.h"
 #include "intake/intake_texts.h"
 #include "settings/ui/proxy_form.h"
 

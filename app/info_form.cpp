@@ -3,8 +3,8 @@
 #include <QFormLayout>
 #include <QLabel>
 
-#include "app/window_look.h"
-#include "download/output_formats.h"
+#include "ui/window_look.h"
+#include "conversion/output_formats.h"
 #include "jobs/titem.h"
 
 namespace lumetta {

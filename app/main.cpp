@@ -4,7 +4,7 @@
 
 #include "app/qt_platform.h"
 #include "app/windows.h"
-#include "download/http_global.h"
+#include "http/http_global.h"
 #include "settings/secret_store.h"
 
 int main(int argc, char** argv)

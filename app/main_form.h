@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <cstdint>
 
-#include "download/http_options.h"
+#include "http/http_options.h"
 #include "download/download_target.h"
 #include "grab/grab_target.h"
 

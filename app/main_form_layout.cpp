@@ -15,8 +15,8 @@
 #include <QToolButton>
 
 #include "app/main_form.h"
-#include "app/window_look.h"
-#include "download/output_formats.h"
+#include "ui/window_look.h"
+#include "conversion/output_formats.h"
 #include "intake/sites.h"
 
 namespace lumetta {

@@ -10,7 +10,7 @@
 #include <QLineEdit>
 
 #include "app/main_form.h"
-#include "app/window_look.h"
+#include "ui/window_look.h"
 #include "settings/ui/proxy_form.h"
 #include "intake/sites.h"
 #include "settings/documents_folder.h"

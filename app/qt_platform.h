@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/desktop_shell.h"
-#include "app/message_boxes.h"
-#include "app/ui_waits.h"
+#include "ui/message_boxes.h"
+#include "ui/ui_waits.h"
 
 namespace lumetta {
 

@@ -17,9 +17,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "download/conversion.h"
-#include "download/file_naming.h"
-#include "download/output_formats.h"
+#include "conversion/conversion.h"
+#include "conversion/file_naming.h"
+#include "conversion/output_formats.h"
 #include "tools/mediaforge/ffmpeg_arguments.h"
 #include "tools/mediaforge/ffmpeg_search.h"
 

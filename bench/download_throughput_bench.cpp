@@ -29,7 +29,7 @@
 #include "bench/stream_server.h"
 #include "download/download_target.h"
 #include "download/download_thread.h"
-#include "download/http_global.h"
+#include "http/http_global.h"
 #include "jobs/running_workers.h"
 #include "jobs/titem.h"
 #include "jobs/ui_port.h"

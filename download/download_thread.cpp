@@ -4,12 +4,12 @@
 #include <QFileInfo>
 #include <cmath>
 
-#include "download/conversion.h"
-#include "download/download_sink.h"
+#include "conversion/conversion.h"
+#include "http/download_sink.h"
 #include "download/download_target.h"
-#include "download/file_naming.h"
-#include "download/finishing_step.h"
-#include "download/http_client.h"
+#include "conversion/file_naming.h"
+#include "conversion/finishing_step.h"
+#include "http/http_client.h"
 #include "grab/text_decoders.h"
 #include "jobs/fmt_file_size.h"
 #include "jobs/titem.h"

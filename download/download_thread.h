@@ -3,7 +3,7 @@
 #include <chrono>
 #include <memory>
 
-#include "download/http_options.h"
+#include "http/http_options.h"
 #include "jobs/worker_thread.h"
 
 namespace lumetta {

@@ -2,7 +2,7 @@
 
 #include <QUrl>
 
-#include "download/http_client.h"
+#include "http/http_client.h"
 #include "grab/grab_target.h"
 #include "grab/page_cutter.h"
 #include "grab/page_request.h"

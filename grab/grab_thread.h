@@ -3,7 +3,7 @@
 #include <memory>
 #include <optional>
 
-#include "download/http_options.h"
+#include "http/http_options.h"
 #include "jobs/worker_thread.h"
 
 namespace lumetta {

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "download/http_options.h"
+#include "http/http_options.h"
 
 namespace lumetta {
 

@@ -1,6 +1,6 @@
 #include "settings/settings_load.h"
 
-#include "download/output_formats.h"
+#include "conversion/output_formats.h"
 #include "intake/sites.h"
 #include "settings/documents_folder.h"
 #include "settings/settings_names.h"

@@ -6,8 +6,8 @@
 #include <QStyle>
 #include <QToolButton>
 
-#include "app/ui_waits.h"
-#include "app/window_look.h"
+#include "ui/ui_waits.h"
+#include "ui/window_look.h"
 
 namespace lumetta {
 

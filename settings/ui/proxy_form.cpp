@@ -7,8 +7,8 @@
 #include <QLineEdit>
 #include <algorithm>
 
-#include "app/message_boxes.h"
-#include "app/window_look.h"
+#include "ui/message_boxes.h"
+#include "ui/window_look.h"
 #include "settings/secret_store.h"
 #include "settings/settings_load.h"
 #include "settings/settings_names.h"

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "download/proxy_settings.h"
+#include "http/proxy_settings.h"
 
 class QCheckBox;
 class QFrame;

@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-#include "app/message_boxes.h"
+#include "ui/message_boxes.h"
 
 namespace lumetta {
 

@@ -5,7 +5,7 @@
 #include <QToolButton>
 
 #include "add_link_fixture.h"
-#include "download/output_formats.h"
+#include "conversion/output_formats.h"
 #include "grab/ui/wait_form.h"
 
 namespace lumetta::test {

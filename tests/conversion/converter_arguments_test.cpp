@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "download/conversion.h"
-#include "download/file_naming.h"
-#include "download/output_formats.h"
+#include "conversion/conversion.h"
+#include "conversion/file_naming.h"
+#include "conversion/output_formats.h"
 #include "support/qt_printers.h"
 
 namespace lumetta {

@@ -3,8 +3,8 @@
 #include <ostream>
 #include <vector>
 
-#include "download/converter_progress.h"
-#include "download/progress_fields.h"
+#include "conversion/converter_progress.h"
+#include "conversion/progress_fields.h"
 
 namespace lumetta {
 namespace {

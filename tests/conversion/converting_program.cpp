@@ -12,7 +12,7 @@
 #include <iostream>
 #include <string>
 
-#include "download/run_converter.h"
+#include "conversion/run_converter.h"
 #include "media_tools.h"
 
 int main(int argc, char** argv)

@@ -2,8 +2,8 @@
 
 #include <QSet>
 
-#include "download/final_names.h"
-#include "download/output_formats.h"
+#include "conversion/final_names.h"
+#include "conversion/output_formats.h"
 #include "support/qt_printers.h"
 
 namespace lumetta {

@@ -8,8 +8,8 @@
 #include <memory>
 #include <ostream>
 
-#include "download/conversion.h"
-#include "download/output_formats.h"
+#include "conversion/conversion.h"
+#include "conversion/output_formats.h"
 #include "finishing_fixture.h"
 #include "media_tools.h"
 #include "stand_in_program.h"

@@ -9,7 +9,7 @@
 #include <chrono>
 #include <ostream>
 
-#include "download/output_formats.h"
+#include "conversion/output_formats.h"
 #include "finishing_fixture.h"
 #include "stand_in_program.h"
 #include "support/qt_printers.h"

@@ -3,9 +3,9 @@
 #include <QDir>
 #include <QRegularExpression>
 
-#include "download/conversion.h"
-#include "download/file_naming.h"
-#include "download/output_formats.h"
+#include "conversion/conversion.h"
+#include "conversion/file_naming.h"
+#include "conversion/output_formats.h"
 #include "grab/text_decoders.h"
 #include "stand_in_program.h"
 

@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "download/finishing_step.h"
+#include "conversion/finishing_step.h"
 
 namespace lumetta::test {
 

@@ -6,7 +6,7 @@
 #include <QDir>
 #include <ostream>
 
-#include "download/output_formats.h"
+#include "conversion/output_formats.h"
 #include "finishing_fixture.h"
 #include "stand_in_program.h"
 #include "support/qt_printers.h"

@@ -11,7 +11,7 @@
 #include <QThread>
 #include <algorithm>
 
-#include "download/conversion.h"
+#include "conversion/conversion.h"
 
 namespace lumetta::test {
 

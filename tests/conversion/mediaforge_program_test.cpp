@@ -12,9 +12,9 @@
 #include <ostream>
 #include <vector>
 
-#include "download/conversion.h"
-#include "download/output_formats.h"
-#include "download/run_converter.h"
+#include "conversion/conversion.h"
+#include "conversion/output_formats.h"
+#include "conversion/run_converter.h"
 #include "media_tools.h"
 #include "stand_in_program.h"
 #include "support/qt_printers.h"

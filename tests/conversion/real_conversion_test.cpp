@@ -9,10 +9,10 @@
 #include <memory>
 #include <ostream>
 
-#include "download/conversion.h"
-#include "download/file_naming.h"
-#include "download/converter_progress.h"
-#include "download/output_formats.h"
+#include "conversion/conversion.h"
+#include "conversion/file_naming.h"
+#include "conversion/converter_progress.h"
+#include "conversion/output_formats.h"
 #include "media_tools.h"
 #include "support/qt_printers.h"
 

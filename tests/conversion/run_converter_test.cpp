@@ -9,7 +9,7 @@
 #include <ostream>
 #include <vector>
 
-#include "download/run_converter.h"
+#include "conversion/run_converter.h"
 #include "stand_in_program.h"
 #include "support/qt_printers.h"
 

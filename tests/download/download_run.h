@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-#include "download/conversion.h"
+#include "conversion/conversion.h"
 #include "download/download_target.h"
 #include "download/download_thread.h"
 #include "jobs/running_workers.h"

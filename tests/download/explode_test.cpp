@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "download/explode.h"
+#include "conversion/explode.h"
 #include "support/qt_printers.h"
 
 namespace lumetta {

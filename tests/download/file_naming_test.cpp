@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "download/file_naming.h"
+#include "conversion/file_naming.h"
 #include "support/qt_printers.h"
 
 namespace lumetta {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-#include "download/http_client.h"
+#include "http/http_client.h"
 #include "support/qt_printers.h"
 #include "support/test_certificates.h"
 #include "support/test_http_server.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "download/http_text.h"
+#include "http/http_text.h"
 
 namespace lumetta {
 namespace {

@@ -2,7 +2,7 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
-#include "download/proxy_settings.h"
+#include "http/proxy_settings.h"
 #include "http_fixture.h"
 #include "support/test_connect_proxy.h"
 

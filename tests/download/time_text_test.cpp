@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "download/time_text.h"
+#include "conversion/time_text.h"
 #include "support/qt_printers.h"
 
 namespace lumetta {

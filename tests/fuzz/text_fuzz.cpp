@@ -15,8 +15,8 @@
 #include <cstring>
 
 #include "fuzz_input.h"
-#include "download/explode.h"
-#include "download/time_text.h"
+#include "conversion/explode.h"
+#include "conversion/time_text.h"
 #include "grab/text_decoders.h"
 #include "intake/recogniser.h"
 #include "intake/site_tests.h"

@@ -7,7 +7,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-#include "app/ui_waits.h"
+#include "ui/ui_waits.h"
 #include "grab/ui/wait_form.h"
 #include "support/qt_printers.h"
 

@@ -5,8 +5,8 @@
 #include <QUrl>
 
 #include "app/desktop_shell.h"
-#include "app/message_boxes.h"
-#include "app/ui_waits.h"
+#include "ui/message_boxes.h"
+#include "ui/ui_waits.h"
 #include "settings/secret_store.h"
 
 #include <QMap>

@@ -1,7 +1,7 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
-#include "download/http_global.h"
+#include "http/http_global.h"
 #include "support/temp_home.h"
 
 int main(int argc, char** argv)

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/windows.h"
-#include "download/http_global.h"
+#include "http/http_global.h"
 #include "support/temp_home.h"
 
 int main(int argc, char** argv)

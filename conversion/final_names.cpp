@@ -1,7 +1,7 @@
-#include "download/final_names.h"
+#include "conversion/final_names.h"
 
-#include "download/conversion.h"
-#include "download/output_formats.h"
+#include "conversion/conversion.h"
+#include "conversion/output_formats.h"
 
 namespace lumetta {
 

@@ -1,4 +1,4 @@
-#include "download/run_converter.h"
+#include "conversion/run_converter.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -10,7 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "download/converter_progress.h"
+#include "conversion/converter_progress.h"
 
 namespace lumetta {
 

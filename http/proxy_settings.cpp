@@ -1,7 +1,7 @@
-#include "download/proxy_settings.h"
+#include "http/proxy_settings.h"
 
-#include "download/http_error.h"
-#include "download/http_options.h"
+#include "http/http_error.h"
+#include "http/http_options.h"
 
 namespace lumetta {
 

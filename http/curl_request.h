@@ -6,7 +6,7 @@
 #include <exception>
 #include <functional>
 
-#include "download/http_options.h"
+#include "http/http_options.h"
 
 namespace lumetta::http {
 

@@ -1,7 +1,7 @@
-#include "download/http_client.h"
+#include "http/http_client.h"
 
-#include "download/curl_request.h"
-#include "download/http_text.h"
+#include "http/curl_request.h"
+#include "http/http_text.h"
 
 namespace lumetta::http {
 

@@ -1,9 +1,9 @@
-#include "download/converter_progress.h"
+#include "conversion/converter_progress.h"
 
 #include <QString>
 #include <algorithm>
 
-#include "download/progress_fields.h"
+#include "conversion/progress_fields.h"
 
 namespace lumetta {
 

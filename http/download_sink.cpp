@@ -1,4 +1,4 @@
-#include "download/download_sink.h"
+#include "http/download_sink.h"
 
 #include <QIODevice>
 

@@ -1,4 +1,4 @@
-#include "download/progress_fields.h"
+#include "conversion/progress_fields.h"
 
 #include <QLocale>
 #include <QStringList>
@@ -6,8 +6,8 @@
 #include <limits>
 #include <optional>
 
-#include "download/explode.h"
-#include "download/time_text.h"
+#include "conversion/explode.h"
+#include "conversion/time_text.h"
 
 namespace lumetta {
 

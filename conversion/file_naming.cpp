@@ -1,4 +1,4 @@
-#include "download/file_naming.h"
+#include "conversion/file_naming.h"
 
 namespace lumetta {
 

@@ -1,4 +1,4 @@
-#include "download/time_text.h"
+#include "conversion/time_text.h"
 
 #include <optional>
 

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <chrono>
 
-#include "download/proxy_settings.h"
+#include "http/proxy_settings.h"
 
 namespace lumetta {
 

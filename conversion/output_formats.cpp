@@ -1,4 +1,4 @@
-#include "download/output_formats.h"
+#include "conversion/output_formats.h"
 
 #include <array>
 

@@ -1,14 +1,14 @@
-#include "download/finishing_step.h"
+#include "conversion/finishing_step.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-#include "download/conversion.h"
-#include "download/file_naming.h"
-#include "download/final_names.h"
-#include "download/output_formats.h"
-#include "download/rename_no_replace.h"
-#include "download/run_converter.h"
+#include "conversion/conversion.h"
+#include "conversion/file_naming.h"
+#include "conversion/final_names.h"
+#include "conversion/output_formats.h"
+#include "conversion/rename_no_replace.h"
+#include "conversion/run_converter.h"
 
 namespace lumetta {
 

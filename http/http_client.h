@@ -3,9 +3,9 @@
 #include <QString>
 #include <functional>
 
-#include "download/download_sink.h"
-#include "download/http_error.h"
-#include "download/http_options.h"
+#include "http/download_sink.h"
+#include "http/http_error.h"
+#include "http/http_options.h"
 
 // One GET per call, on a libcurl handle of its own that lives only as long as
 // the call: the calls share no state and may run on several threads at once

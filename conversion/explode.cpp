@@ -1,4 +1,4 @@
-#include "download/explode.h"
+#include "conversion/explode.h"
 
 namespace lumetta {
 

@@ -1,8 +1,8 @@
-#include "download/conversion.h"
+#include "conversion/conversion.h"
 
-#include "download/file_naming.h"
+#include "conversion/file_naming.h"
 
-#include "download/output_formats.h"
+#include "conversion/output_formats.h"
 
 namespace lumetta {
 

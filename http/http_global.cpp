@@ -1,4 +1,4 @@
-#include "download/http_global.h"
+#include "http/http_global.h"
 
 #include <curl/curl.h>
 #include <csignal>

@@ -1,9 +1,9 @@
-#include "download/curl_request.h"
+#include "http/curl_request.h"
 
 #include <algorithm>
 #include <sys/socket.h>
 
-#include "download/http_error.h"
+#include "http/http_error.h"
 
 namespace lumetta::http {
 

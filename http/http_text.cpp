@@ -1,4 +1,4 @@
-#include "download/http_text.h"
+#include "http/http_text.h"
 
 #include <QList>
 #include <QStringDecoder>

@@ -1,4 +1,4 @@
-#include "download/rename_no_replace.h"
+#include "conversion/rename_no_replace.h"
 
 #include <QFile>
 #include <cerrno>
