@@ -32,6 +32,14 @@ struct TItem {
     int32_t status = kStatusGrabbing;
     QString filenamet;
 
+    // What a stopped download needs to go on where it stopped: the bytes
+    // already in the temporary file, the validator (ETag, else
+    // Last-Modified) of the response they came from, and whether the whole
+    // stream is there and only the finishing step is left.
+    int64_t bytesDone = 0;
+    QString validator;
+    bool downloaded = false;
+
     // The row's cells live with the job, so that a row moves with its job.
     bool hasRow = false;
     QString sizeText;
