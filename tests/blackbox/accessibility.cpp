@@ -4,6 +4,7 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QThread>
 #include <QUuid>
 
 namespace lumetta::blackbox {
@@ -112,7 +113,8 @@ AccessibleNode read(const QDBusConnection& bus, const ObjectRef& object, int dep
     if (node.role == QLatin1String("text") || node.role == QLatin1String("entry")
         || node.role == QLatin1String("password text"))
         node.text = text(bus, object);
-    if (depth < kMaxDepth) {
+    // A drop-down list's items are many and never what a test reads.
+    if (depth < kMaxDepth && node.role != QLatin1String("combo box")) {
         for (const ObjectRef& child : children(bus, object))
             node.children.append(read(bus, child, depth + 1));
     }
@@ -176,6 +178,19 @@ bool AccessibilityBus::connectToAccessibilityBus()
         return false;
     bus_ = QDBusConnection::connectToBus(reply.arguments().first().toString(), connectionName_);
     return bus_->isConnected();
+}
+
+bool AccessibilityBus::waitUntilReady()
+{
+    for (int tries = 0; tries < 400; ++tries) {
+        if (connectToAccessibilityBus()) {
+            const QDBusMessage reply = call(*bus_, {kRegistry, kRootPath}, kAccessible, QStringLiteral("GetChildren"));
+            if (reply.type() == QDBusMessage::ReplyMessage)
+                return true;
+        }
+        QThread::msleep(50);
+    }
+    return false;
 }
 
 QList<AccessibleNode> AccessibilityBus::windows(const QString& application)

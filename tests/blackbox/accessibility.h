@@ -40,6 +40,9 @@ public:
     // The top-level windows of the application named `application`, each
     // with its whole tree; empty while it has not registered yet.
     QList<AccessibleNode> windows(const QString& application);
+    // The accessibility bus and its registry answer; false if they did not
+    // within 20 seconds. A program started before that publishes nothing.
+    bool waitUntilReady();
 
 private:
     bool connectToAccessibilityBus();

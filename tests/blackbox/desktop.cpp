@@ -190,6 +190,7 @@ void DesktopTest::SetUp()
     x_ = std::make_unique<XServer>(windowManager());
     bus_ = std::make_unique<SessionBus>(home());
     accessibility_ = std::make_unique<AccessibilityBus>(bus_->address());
+    ASSERT_TRUE(accessibility_->waitUntilReady()) << "no accessibility bus";
 
     environment_.insert(QStringLiteral("HOME"), home());
     environment_.insert(QStringLiteral("XDG_CONFIG_HOME"), home() + QStringLiteral("/.config"));
@@ -268,6 +269,7 @@ void DesktopTest::startProgram(const QStringList& arguments)
     ASSERT_TRUE(waitFor([this] { return !(mainWindow_ = findMainWindow()).isEmpty() || !programRunning(); }))
         << "no main window";
     ASSERT_FALSE(mainWindow_.isEmpty()) << "the program ended at start";
+    ASSERT_TRUE(waitFor([this] { return !programWindows().isEmpty(); })) << "the program is not in the accessibility tree";
     // Mapped is not yet drawn and ready for input.
     QThread::msleep(300);
 }
@@ -368,8 +370,8 @@ QString DesktopTest::title(const WindowId& window) const
 
 QStringList DesktopTest::stackingOrder() const
 {
-    const QString value = propertyValue(runTool(
-        QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-notype"), QStringLiteral("_NET_CLIENT_LIST_STACKING")}));
+    const QString value = QString::fromLatin1(
+        runTool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")}));
     QStringList windows;
     static const QRegularExpression hex(QStringLiteral("0x[0-9a-f]+"));
     for (const QRegularExpressionMatch& match : hex.globalMatch(value))
@@ -410,7 +412,8 @@ QString DesktopTest::boxText(const QString& caption) const
                  }))
                 lines.append(label->name);
             text = lines.join(QLatin1Char('\n'));
-            return true;
+            // Its labels may join the tree a moment after the window.
+            return !text.isEmpty();
         }
         return false;
     }, 5s);
@@ -426,7 +429,7 @@ QList<QStringList> DesktopTest::listRows() const
         QList<QStringList> rows;
         QStringList cells;
         for (const AccessibleNode* cell : table->findAll([](const AccessibleNode& node) {
-                 return node.role == QLatin1String("table cell");
+                 return node.role == QLatin1String("cell");
              })) {
             cells.append(cell->name);
             if (cells.size() == 3) {

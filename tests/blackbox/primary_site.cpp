@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <map>
 
 #include "conversion/media_tools.h"
 
@@ -38,17 +39,19 @@ QList<test::ReceivedRequest> PrimarySite::requestsFor(const QByteArray& path) co
     return found;
 }
 
-const QByteArray& testVideo()
+const QByteArray& testVideo(int seconds)
 {
-    static const QByteArray video = [] {
+    static std::map<int, QByteArray> made;
+    QByteArray& video = made[seconds];
+    if (video.isEmpty()) {
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("clip.flv"));
-        if (!test::makeTestVideo(path, 2))
+        if (!test::makeTestVideo(path, seconds))
             throw std::runtime_error("ffmpeg could not make the test video");
         QFile file(path);
         file.open(QIODevice::ReadOnly);
-        return file.readAll();
-    }();
+        video = file.readAll();
+    }
     return video;
 }
 

@@ -32,7 +32,8 @@ private:
     test::TestHttpServer server_;
 };
 
-// A small real FLV (a test picture and a tone), made once per test process.
-const QByteArray& testVideo();
+// A small real FLV (a test picture and a tone) of `seconds`, made once per
+// test process.
+const QByteArray& testVideo(int seconds = 2);
 
 }  // namespace lumetta::blackbox

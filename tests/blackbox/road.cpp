@@ -1,0 +1,54 @@
+#include "blackbox/road.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace lumetta::blackbox {
+
+void RoadTest::addLink(const QByteArray& pagePath)
+{
+    clickMain(place::kLinkBox);
+    typeText(PrimarySite::link(pagePath));
+    pressKeys(QStringLiteral("Return"));
+}
+
+void RoadTest::chooseFormat(int index)
+{
+    clickMain(place::kFormatList);
+    QStringList keys;
+    for (int i = 0; i < index; ++i)
+        keys.append(QStringLiteral("Down"));
+    keys.append(QStringLiteral("Return"));
+    pressKeys(keys.join(QLatin1Char(' ')));
+}
+
+QStringList RoadTest::documentsFiles() const
+{
+    return QDir(documents()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+QByteArray RoadTest::documentsFile(const QString& name) const
+{
+    QFile file(documents() + QLatin1Char('/') + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool RoadTest::waitForFile(const QString& name, const QByteArray& bytes, std::chrono::milliseconds timeout) const
+{
+    return waitFor([&] {
+        return QFileInfo(documents() + QLatin1Char('/') + name).size() == bytes.size() && documentsFile(name) == bytes;
+    }, timeout);
+}
+
+bool RoadTest::buttonEnabled(const QString& caption) const
+{
+    for (const AccessibleNode& window : programWindows()) {
+        if (const AccessibleNode* button = window.find([&](const AccessibleNode& node) {
+                return node.role == QLatin1String("push button") && node.name == caption;
+            }))
+            return button->has(QStringLiteral("enabled"));
+    }
+    return false;
+}
+
+}  // namespace lumetta::blackbox
