@@ -7,6 +7,7 @@
 
 #include <QDBusConnection>
 #include <QList>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -20,6 +21,7 @@ struct AccessibleNode {
     QString role;        // AT-SPI's role name: "frame", "dialog", "label", "table cell", ...
     QString text;        // what a text control holds
     QStringList states;  // "enabled", "focused", "checked", ...
+    QRect extents;       // where it is on the screen
     QList<AccessibleNode> children;
 
     // Every node below this one (itself included) for which `match` holds, in tree order.
@@ -40,6 +42,9 @@ public:
     // The top-level windows of the application named `application`, each
     // with its whole tree; empty while it has not registered yet.
     QList<AccessibleNode> windows(const QString& application);
+    // The accessibility bus and its registry answer; false if they did not
+    // within a few seconds. A program started before that publishes nothing.
+    bool waitUntilReady();
 
 private:
     bool connectToAccessibilityBus();

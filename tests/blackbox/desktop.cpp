@@ -190,6 +190,7 @@ void DesktopTest::SetUp()
     x_ = std::make_unique<XServer>(windowManager());
     bus_ = std::make_unique<SessionBus>(home());
     accessibility_ = std::make_unique<AccessibilityBus>(bus_->address());
+    ASSERT_TRUE(accessibility_->waitUntilReady()) << "no accessibility bus";
 
     environment_.insert(QStringLiteral("HOME"), home());
     environment_.insert(QStringLiteral("XDG_CONFIG_HOME"), home() + QStringLiteral("/.config"));
@@ -255,6 +256,13 @@ void DesktopTest::writeOpenerStandIn()
 
 void DesktopTest::startProgram(const QStringList& arguments)
 {
+    launchProgram(arguments);
+    if (!HasFatalFailure())
+        waitForMainWindow();
+}
+
+void DesktopTest::launchProgram(const QStringList& arguments)
+{
     program_.setProcessEnvironment(environment_);
     program_.setProcessChannelMode(QProcess::MergedChannels);
     program_.setStandardOutputFile(home() + QStringLiteral("/program-output.txt"), QIODevice::Append);
@@ -265,19 +273,26 @@ void DesktopTest::startProgram(const QStringList& arguments)
     program_.start(programPath(), arguments);
     ASSERT_TRUE(program_.waitForStarted()) << qPrintable(programPath());
     programSession_ = program_.processId();
+}
+
+void DesktopTest::waitForMainWindow()
+{
     ASSERT_TRUE(waitFor([this] { return !(mainWindow_ = findMainWindow()).isEmpty() || !programRunning(); }))
         << "no main window";
     ASSERT_FALSE(mainWindow_.isEmpty()) << "the program ended at start";
+    ASSERT_TRUE(waitFor([this] { return !programWindows().isEmpty(); })) << "the program is not in the accessibility tree";
     // Mapped is not yet drawn and ready for input.
     QThread::msleep(300);
 }
 
 WindowId DesktopTest::findMainWindow() const
 {
+    // Its title is the name, two blanks and the version; the program's own
+    // boxes may carry the name alone.
     const QByteArray found = runTool(QStringLiteral("xdotool"),
                                      {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
                                       QStringLiteral("--pid"), QString::number(program_.processId()),
-                                      QStringLiteral("--name"), QStringLiteral("^") + QStringLiteral(LUMETTA_PRODUCT_NAME)});
+                                      QStringLiteral("--name"), QStringLiteral("^") + QStringLiteral(LUMETTA_PRODUCT_NAME "  ")});
     return QString::fromLatin1(found).split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(0);
 }
 
@@ -396,6 +411,36 @@ bool DesktopTest::mainWindowActive() const
     return false;
 }
 
+std::optional<AccessibleNode> DesktopTest::controlAt(const WindowId& window, QPoint at) const
+{
+    // The window manager's title may carry the application's name after the
+    // window's own: the window is the one whose name begins it the longest.
+    const QString shownTitle = title(window);
+    const QList<AccessibleNode> windows = programWindows();
+    const AccessibleNode* top = nullptr;
+    for (const AccessibleNode& candidate : windows) {
+        if (!candidate.name.isEmpty() && shownTitle.startsWith(candidate.name)
+            && (!top || candidate.name.size() > top->name.size()))
+            top = &candidate;
+    }
+    if (!top)
+        return std::nullopt;
+    const AccessibleNode* found = nullptr;
+    for (const AccessibleNode* node = top; node;) {
+        const AccessibleNode* inner = nullptr;
+        for (const AccessibleNode& child : node->children) {
+            if (child.has(QStringLiteral("showing")) && child.extents.contains(top->extents.topLeft() + at)) {
+                inner = &child;
+                break;
+            }
+        }
+        if (inner)
+            found = inner;
+        node = inner;
+    }
+    return found ? std::optional<AccessibleNode>(*found) : std::nullopt;
+}
+
 QString DesktopTest::boxText(const QString& caption) const
 {
     QString text;
@@ -410,7 +455,8 @@ QString DesktopTest::boxText(const QString& caption) const
                  }))
                 lines.append(label->name);
             text = lines.join(QLatin1Char('\n'));
-            return true;
+            // Its labels may join the tree a moment after the window.
+            return !text.isEmpty();
         }
         return false;
     }, 5s);
@@ -426,7 +472,7 @@ QList<QStringList> DesktopTest::listRows() const
         QList<QStringList> rows;
         QStringList cells;
         for (const AccessibleNode* cell : table->findAll([](const AccessibleNode& node) {
-                 return node.role == QLatin1String("table cell");
+                 return node.role == QLatin1String("cell");
              })) {
             cells.append(cell->name);
             if (cells.size() == 3) {
