@@ -1,6 +1,11 @@
 #include "settings/secret_store.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
 #include <QEventLoop>
+#include <QMap>
 #include <qt6keychain/keychain.h>
 
 namespace lumetta {
@@ -27,6 +32,29 @@ SecretStore::Status statusOf(QKeychain::Error error)
     }
 }
 
+constexpr int kSearchTimeoutMs = 5000;
+
+// A secret in a locked keyring whose unlock prompt was dismissed (or could not
+// be shown) is reported by QtKeychain as not found. The desktop's Secret
+// Service still lists it among its locked items, under the attributes
+// QtKeychain files its secrets with: then it exists but cannot be read.
+bool lockedInSecretService(const QString& service, const QString& key)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return false;
+    using Attributes = QMap<QString, QString>;
+    qDBusRegisterMetaType<Attributes>();
+    QDBusMessage search = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("SearchItems"));
+    search << QVariant::fromValue(Attributes{{QStringLiteral("server"), service}, {QStringLiteral("user"), key}});
+    const QDBusMessage reply = bus.call(search, QDBus::Block, kSearchTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2)
+        return false;
+    return !qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().at(1)).isEmpty();
+}
+
 }  // namespace
 
 DesktopSecretStore::DesktopSecretStore(QString service) : service_(std::move(service)) {}
@@ -36,7 +64,10 @@ SecretStore::Read DesktopSecretStore::read(const QString& key)
     QKeychain::ReadPasswordJob job(service_);
     job.setKey(key);
     runToEnd(job);
-    return {statusOf(job.error()), job.error() == QKeychain::NoError ? job.textData() : QString()};
+    Status status = statusOf(job.error());
+    if (status == Status::NotFound && lockedInSecretService(service_, key))
+        status = Status::Unavailable;
+    return {status, status == Status::Ok ? job.textData() : QString()};
 }
 
 SecretStore::Status DesktopSecretStore::write(const QString& key, const QString& secret)

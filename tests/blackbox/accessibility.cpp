@@ -15,6 +15,10 @@ const QString kRegistry = QStringLiteral("org.a11y.atspi.Registry");
 const QString kRootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
 const QString kAccessible = QStringLiteral("org.a11y.atspi.Accessible");
 const QString kText = QStringLiteral("org.a11y.atspi.Text");
+const QString kComponent = QStringLiteral("org.a11y.atspi.Component");
+// AT-SPI's coordinate type for places on the screen (Qt answers those for
+// "relative to the window" as well).
+constexpr uint kScreenCoordinates = 0;
 constexpr int kCallTimeoutMs = 5000;
 // A tree deeper than this is taken as broken rather than followed.
 constexpr int kMaxDepth = 40;
@@ -103,6 +107,19 @@ QString text(const QDBusConnection& bus, const ObjectRef& object)
     return reply.arguments().first().toString();
 }
 
+QRect extents(const QDBusConnection& bus, const ObjectRef& object)
+{
+    const QDBusMessage reply = call(bus, object, kComponent, QStringLiteral("GetExtents"), {kScreenCoordinates});
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    const QDBusArgument box = reply.arguments().first().value<QDBusArgument>();
+    int x = 0, y = 0, width = 0, height = 0;
+    box.beginStructure();
+    box >> x >> y >> width >> height;
+    box.endStructure();
+    return QRect(x, y, width, height);
+}
+
 AccessibleNode read(const QDBusConnection& bus, const ObjectRef& object, int depth)
 {
     AccessibleNode node;
@@ -110,6 +127,7 @@ AccessibleNode read(const QDBusConnection& bus, const ObjectRef& object, int dep
     node.description = property(bus, object, QStringLiteral("Description")).toString();
     node.role = call(bus, object, kAccessible, QStringLiteral("GetRoleName")).arguments().value(0).toString();
     node.states = states(bus, object);
+    node.extents = extents(bus, object);
     if (node.role == QLatin1String("text") || node.role == QLatin1String("entry")
         || node.role == QLatin1String("password text"))
         node.text = text(bus, object);

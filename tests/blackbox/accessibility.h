@@ -7,6 +7,7 @@
 
 #include <QDBusConnection>
 #include <QList>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -20,6 +21,7 @@ struct AccessibleNode {
     QString role;        // AT-SPI's role name: "frame", "dialog", "label", "table cell", ...
     QString text;        // what a text control holds
     QStringList states;  // "enabled", "focused", "checked", ...
+    QRect extents;       // where it is on the screen
     QList<AccessibleNode> children;
 
     // Every node below this one (itself included) for which `match` holds, in tree order.

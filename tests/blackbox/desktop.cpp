@@ -256,6 +256,13 @@ void DesktopTest::writeOpenerStandIn()
 
 void DesktopTest::startProgram(const QStringList& arguments)
 {
+    launchProgram(arguments);
+    if (!HasFatalFailure())
+        waitForMainWindow();
+}
+
+void DesktopTest::launchProgram(const QStringList& arguments)
+{
     program_.setProcessEnvironment(environment_);
     program_.setProcessChannelMode(QProcess::MergedChannels);
     program_.setStandardOutputFile(home() + QStringLiteral("/program-output.txt"), QIODevice::Append);
@@ -266,6 +273,10 @@ void DesktopTest::startProgram(const QStringList& arguments)
     program_.start(programPath(), arguments);
     ASSERT_TRUE(program_.waitForStarted()) << qPrintable(programPath());
     programSession_ = program_.processId();
+}
+
+void DesktopTest::waitForMainWindow()
+{
     ASSERT_TRUE(waitFor([this] { return !(mainWindow_ = findMainWindow()).isEmpty() || !programRunning(); }))
         << "no main window";
     ASSERT_FALSE(mainWindow_.isEmpty()) << "the program ended at start";
@@ -276,10 +287,12 @@ void DesktopTest::startProgram(const QStringList& arguments)
 
 WindowId DesktopTest::findMainWindow() const
 {
+    // Its title is the name, two blanks and the version; the program's own
+    // boxes may carry the name alone.
     const QByteArray found = runTool(QStringLiteral("xdotool"),
                                      {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
                                       QStringLiteral("--pid"), QString::number(program_.processId()),
-                                      QStringLiteral("--name"), QStringLiteral("^") + QStringLiteral(LUMETTA_PRODUCT_NAME)});
+                                      QStringLiteral("--name"), QStringLiteral("^") + QStringLiteral(LUMETTA_PRODUCT_NAME "  ")});
     return QString::fromLatin1(found).split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(0);
 }
 
@@ -396,6 +409,36 @@ bool DesktopTest::mainWindowActive() const
             return window.has(QStringLiteral("active"));
     }
     return false;
+}
+
+std::optional<AccessibleNode> DesktopTest::controlAt(const WindowId& window, QPoint at) const
+{
+    // The window manager's title may carry the application's name after the
+    // window's own: the window is the one whose name begins it the longest.
+    const QString shownTitle = title(window);
+    const QList<AccessibleNode> windows = programWindows();
+    const AccessibleNode* top = nullptr;
+    for (const AccessibleNode& candidate : windows) {
+        if (!candidate.name.isEmpty() && shownTitle.startsWith(candidate.name)
+            && (!top || candidate.name.size() > top->name.size()))
+            top = &candidate;
+    }
+    if (!top)
+        return std::nullopt;
+    const AccessibleNode* found = nullptr;
+    for (const AccessibleNode* node = top; node;) {
+        const AccessibleNode* inner = nullptr;
+        for (const AccessibleNode& child : node->children) {
+            if (child.has(QStringLiteral("showing")) && child.extents.contains(top->extents.topLeft() + at)) {
+                inner = &child;
+                break;
+            }
+        }
+        if (inner)
+            found = inner;
+        node = inner;
+    }
+    return found ? std::optional<AccessibleNode>(*found) : std::nullopt;
 }
 
 QString DesktopTest::boxText(const QString& caption) const

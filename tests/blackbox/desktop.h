@@ -73,7 +73,9 @@ namespace place {
 inline constexpr QPoint kLinkBox{220, 46};
 inline constexpr QPoint kAdd{455, 46};
 inline constexpr QPoint kAutostart{362, 26};  // the check box's square
+inline constexpr QPoint kSaveFolder{300, 110};
 inline constexpr QPoint kSaveFolderBrowse{490, 110};
+inline constexpr QPoint kSiteList{184, 136};
 inline constexpr QPoint kFormatList{421, 136};
 inline constexpr QPoint kStart{45, 218};
 inline constexpr QPoint kStop{104, 218};
@@ -104,6 +106,10 @@ protected:
     // Starts the built program (or LUMETTA_BLACKBOX_PROGRAM) and waits for
     // its main window to be mapped.
     void startProgram(const QStringList& arguments = {});
+    // The same in two steps, for a start that shows a box before the main
+    // window: the test answers the box in between.
+    void launchProgram(const QStringList& arguments = {});
+    void waitForMainWindow();
     const WindowId& mainWindow() const { return mainWindow_; }
     // The program's own environment, for a test to change before the start.
     QProcessEnvironment& programEnvironment() { return environment_; }
@@ -131,6 +137,9 @@ protected:
     QList<AccessibleNode> programWindows() const;
     // The main window is the active window of the desktop.
     bool mainWindowActive() const;
+    // What a screen reader reads of the control at `at` in the client area
+    // of `window` (the innermost one shown there); nullopt while there is none.
+    std::optional<AccessibleNode> controlAt(const WindowId& window, QPoint at) const;
     // The text of the message box captioned `caption`, as a screen reader
     // reads it (its lines joined by "\n"); empty while there is none.
     QString boxText(const QString& caption = QStringLiteral("Error")) const;
