@@ -18,11 +18,7 @@ constexpr qint64 kStreamSize = 2 * 1024 * 1024;
 // act while the download waits there.
 test::TestResponse streamPausedHalfWay()
 {
-    test::TestResponse stream;
-    stream.generatedSize = kStreamSize;
-    stream.stallAfter = kStreamSize / 2;
-    stream.stallFor = 120s;
-    return stream;
+    return test::TestResponse::pausing(kStreamSize, kStreamSize / 2, 120s);
 }
 
 class KeptListTest : public RoadTest {

@@ -25,15 +25,6 @@ using namespace std::chrono_literals;
 constexpr int kDownloadTimeoutMs = 60'000;
 constexpr qint64 kMiB = 1024 * 1024;
 
-TestResponse pausingBody(qint64 size, qint64 pauseAfter, std::chrono::milliseconds pause)
-{
-    TestResponse response;
-    response.generatedSize = size;
-    response.stallAfter = pauseAfter;
-    response.stallFor = pause;
-    return response;
-}
-
 class JobControllerTest : public testing::Test {
 protected:
     static void SetUpTestSuite() { trustTestCertificates(); }
@@ -210,7 +201,7 @@ TEST_F(JobControllerTest, OnlyANewLinkOfThePrimarySiteIsAdmittedAndOnlyAGrabbedO
 TEST_F(JobControllerTest, StartStopAndTheEndOfADownloadAreWrittenWhenTheyHappen)
 {
     constexpr qint64 kSize = 2 * kMiB;
-    server_.route("/video.flv", pausingBody(kSize, kSize / 4, 3s));
+    server_.route("/video.flv", TestResponse::pausing(kSize, kSize / 4, 3s));
     startController();
     const int k = addJob(QStringLiteral("Clip"), server_.url("/video.flv"), kSize);
 
@@ -222,7 +213,7 @@ TEST_F(JobControllerTest, StartStopAndTheEndOfADownloadAreWrittenWhenTheyHappen)
     EXPECT_EQ(kept().value(0).status, kStatusReady);
     ASSERT_TRUE(waitForDownloads());
 
-    server_.route("/video.flv", pausingBody(kSize, -1, 0ms));
+    server_.route("/video.flv", TestResponse::pausing(kSize, -1, 0ms));
     ASSERT_TRUE(controller().start(k));
     ASSERT_TRUE(waitForDownloads());
     const TItem job = kept().value(0);
@@ -235,7 +226,7 @@ TEST_F(JobControllerTest, StartStopAndTheEndOfADownloadAreWrittenWhenTheyHappen)
 TEST_F(JobControllerTest, ProgressIsHeldBackUntilItsTimeOrTheClose)
 {
     constexpr qint64 kSize = 2 * kMiB;
-    server_.route("/video.flv", pausingBody(kSize, kSize / 2, 30s));
+    server_.route("/video.flv", TestResponse::pausing(kSize, kSize / 2, 30s));
     startController();
     const int k = addJob(QStringLiteral("Clip"), server_.url("/video.flv"), kSize);
     addJob(QStringLiteral("Other"), server_.url("/unused"), 1000);
@@ -255,7 +246,7 @@ TEST_F(JobControllerTest, ProgressIsHeldBackUntilItsTimeOrTheClose)
 TEST_F(JobControllerTest, ProgressIsWrittenOnItsOwnWithinAboutASecond)
 {
     constexpr qint64 kSize = 2 * kMiB;
-    server_.route("/video.flv", pausingBody(kSize, kSize / 2, 30s));
+    server_.route("/video.flv", TestResponse::pausing(kSize, kSize / 2, 30s));
     startController(1s);
     const int k = addJob(QStringLiteral("Clip"), server_.url("/video.flv"), kSize);
     ASSERT_TRUE(controller().start(k));
@@ -267,7 +258,7 @@ TEST_F(JobControllerTest, ProgressIsWrittenOnItsOwnWithinAboutASecond)
 TEST_F(JobControllerTest, RemoveTakesTheJobsPartialFileWithItAndNothingElse)
 {
     constexpr qint64 kSize = 2 * kMiB;
-    server_.route("/video.flv", pausingBody(kSize, kSize / 4, 30s));
+    server_.route("/video.flv", TestResponse::pausing(kSize, kSize / 4, 30s));
     startController();
     const QStringList others{QStringLiteral("Other.flv"), QStringLiteral("notes.txt")};
     for (const QString& name : others) {
