@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QCoreApplication>
-#include <QHash>
 #include <QPointer>
 #include <QWidget>
 #include <cstdint>
