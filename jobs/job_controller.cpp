@@ -191,7 +191,7 @@ bool JobController::remove(int k)
         return false;
     const TItem job = jobs_.at(k);
     jobs_.remove(k);
-    progressHeldBack_.remove(job.storeKey);
+    progressHeldBack_.remove(job.thread_id);
     if (store_.isOpen() && !store_.remove(job))
         tellWriteFailure();
     removePartialFileOf(job);
@@ -251,7 +251,7 @@ void JobController::keep(int k)
     if (!store_.isOpen())
         return;
     const TItem& job = jobs_.at(k);
-    progressHeldBack_.remove(job.storeKey);
+    progressHeldBack_.remove(job.thread_id);
     const std::optional<int64_t> key = store_.save(job);
     if (!key) {
         tellWriteFailure();
@@ -264,13 +264,7 @@ void JobController::keepProgress(int k)
 {
     if (!store_.isOpen())
         return;
-    const int64_t key = jobs_.at(k).storeKey;
-    if (key == 0) {
-        // Not in the list's file yet (its first write failed): try again now.
-        keep(k);
-        return;
-    }
-    progressHeldBack_.insert(key);
+    progressHeldBack_.insert(jobs_.at(k).thread_id);
     if (!progressTimer_.isActive())
         progressTimer_.start();
 }
@@ -279,7 +273,7 @@ void JobController::flushProgress()
 {
     progressTimer_.stop();
     for (int k = 0; k < jobs_.count() && !progressHeldBack_.isEmpty(); ++k) {
-        if (progressHeldBack_.contains(jobs_.at(k).storeKey))
+        if (progressHeldBack_.contains(jobs_.at(k).thread_id))
             keep(k);
     }
     progressHeldBack_.clear();

@@ -124,9 +124,9 @@ private:
     uint32_t lastThreadId_ = 0;
     QHash<uint32_t, QPointer<TDownloadThread>> downloads_;
 
-    // Progress is written at most once a second a job: these jobs (by their
-    // store key) have some that is not written yet.
-    QSet<int64_t> progressHeldBack_;
+    // Progress is written at most once a second a job: these downloads (by
+    // their key) have reported some that is not written yet.
+    QSet<uint32_t> progressHeldBack_;
     QTimer progressTimer_;
 };
 
