@@ -10,51 +10,31 @@
 
 #include "app/main_form.h"
 #include "ui/message_boxes.h"
-#include "conversion/file_naming.h"
 #include "grab/grab_thread.h"
 #include "grab/ui/wait_form.h"
 #include "intake/intake_texts.h"
 #include "intake/recogniser.h"
-#include "intake/sites.h"
-#include "intake/title_cleanup.h"
-#include "settings/documents_folder.h"
 #include "settings/ui/proxy_form.h"
 
 namespace lumetta {
 
-bool T_mainForm::recognise_link()
+RecogniseResult T_mainForm::recognise_link()
 {
     const RecogniseResult result = recogniseLink(LinkAdvLUEdit->text());
     LinkAdvLUEdit->setText(result.link);
     for (int i = 0; i < result.invalidCount; ++i)
         services_.boxes->show(texts::kErrorCaption, texts::invalidLinkMessage(), BoxIcon::Error);
-    // Only the newest job of a click is kept, so that every job but the one
-    // being grabbed has its row.
-    if (const std::optional<int32_t> server = result.newestServer())
-        items_.new_item(*server, result.link);
-    return result.accepted();
+    return result;
 }
 
 void T_mainForm::AddAdvToolButtonClick()
 {
     // While a page is being grabbed the list must hold still.
-    if (grabbing_ || closing_)
+    if (controller_.listHeld() || controller_.isClosing())
         return;
-    const int jobsBefore = items_.count();
-    bool accepted = recognise_link();
-    const bool appended = items_.count() > jobsBefore;
-
-    const QString link = LinkAdvLUEdit->text();
-    for (int i = 0; i < items_.count() - 1; ++i) {
-        if (items_.at(i).link == link)
-            accepted = false;
-    }
-    if (accepted && items_.last().server != sites::kPrimaryServer)
-        accepted = false;
-    if (!accepted) {
+    const RecogniseResult result = recognise_link();
+    if (!controller_.admitLink(result)) {
         services_.boxes->show(texts::kErrorCaption, texts::kNothingToAdd, BoxIcon::Error);
-        if (appended)
-            items_.remove(items_.count() - 1);
         enable_buttons();
         return;
     }
@@ -63,33 +43,13 @@ void T_mainForm::AddAdvToolButtonClick()
     // messages while it waits, and a second Add or a Remove coming through
     // then would change which job is the newest.
     setGrabbing(true);
-    runGrab(link);
-    const bool added = addGrabbedJob();
+    runGrab(result.link);
+    const bool added = controller_.addGrabbedJob(AviAdvComboBox->currentIndex(), SaveAdvDirectoryEdit->text());
+    if (added)
+        selectNewRow();
     setGrabbing(false);
     if (added && AutoCheckBox->isChecked())
         StartAdvToolButtonClick();
-}
-
-bool T_mainForm::addGrabbedJob()
-{
-    const int newest = items_.count() - 1;
-    if (items_.at(newest).title.isEmpty()) {
-        // The grab failed or was stopped before it found a title; it told
-        // the user itself.
-        items_.remove(newest);
-        return false;
-    }
-    const QString title = cleanTitle(items_.at(newest).title);
-    items_.update(newest, [&](TItem& job) {
-        job.title = title;
-        job.format = AviAdvComboBox->currentIndex();
-        // Never an empty folder, whatever state the box is in.
-        job.saveto = SaveAdvDirectoryEdit->text().isEmpty() ? documentsFolder() : SaveAdvDirectoryEdit->text();
-        job.status = kStatusReady;
-        job.filename = safeFileName(title);
-    });
-    add_row();
-    return true;
 }
 
 void T_mainForm::runGrab(const QString& link)
@@ -100,11 +60,11 @@ void T_mainForm::runGrab(const QString& link)
     setup.http = services_.http;
     set_proxy(setup.http, proxyForm_ ? proxyForm_->currentProxy() : ProxySettings{});
 
-    auto* grab = new TLumettaGrabThread(std::move(setup), port_, this, workers_);
+    auto* grab = new TLumettaGrabThread(std::move(setup), port_, this, workers());
     connect(grab, &QThread::finished, grab, &QObject::deleteLater);
     grab_thread_ = grab;
 
-    items_.update(items_.count() - 1, [](TItem& job) { job.title.clear(); });
+    items().update(items().count() - 1, [](TItem& job) { job.title.clear(); });
     grab_done_ = false;
     grab->start(QThread::LowestPriority);
     QCoreApplication::processEvents();
@@ -127,7 +87,7 @@ TLumettaGrabThread* T_mainForm::grab_thread() const
 
 void T_mainForm::setGrabbing(bool grabbing)
 {
-    grabbing_ = grabbing;
+    controller_.holdList(grabbing);
     AddAdvToolButton->setEnabled(!grabbing);
     enable_buttons();
 }
@@ -143,9 +103,9 @@ void T_mainForm::grabChanged(int grabNumber, const std::function<void(TItem&)>& 
 {
     // Once the wait is over the job is the flow's: what a stopped grab
     // reports later reaches neither it nor a later job.
-    if (grab_done_ || grabNumber != grabNumber_ || items_.isEmpty())
+    if (grab_done_ || grabNumber != grabNumber_ || items().isEmpty())
         return;
-    items_.update(items_.count() - 1, change);
+    items().update(items().count() - 1, change);
 }
 
 void T_mainForm::grabFinished(int grabNumber)

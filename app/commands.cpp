@@ -2,6 +2,7 @@
 // that open the maker's pages.
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTableView>
 #include <QToolButton>
@@ -10,11 +11,8 @@
 #include "app/main_form.h"
 #include "app/maker_links.h"
 #include "ui/message_boxes.h"
-#include "conversion/conversion.h"
-#include "download/download_thread.h"
-#include "conversion/file_naming.h"
 #include "intake/intake_texts.h"
-#include "settings/ui/proxy_form.h"
+#include "jobs/job_texts.h"
 
 namespace lumetta {
 
@@ -41,70 +39,34 @@ void T_mainForm::connectCommands()
 void T_mainForm::StartAdvToolButtonClick()
 {
     const int k = selectedRow();
-    if (k < 0 || closing_)
+    if (k < 0 || !controller_.start(k))
         return;
-    items_.update(k, [](TItem& job) {
-        job.status = kStatusDownloading;
-        // A run that failed left "Failed" here; counting on from it is impossible.
-        job.progressText = QStringLiteral("0%");
-        job.rowNote.clear();
-    });
     enable_buttons();
-
-    const TItem& job = items_.at(k);
-    TDownloadThread::Setup setup;
-    setup.threadId = ++lastThreadId_;
-    setup.url = job.url;
-    setup.size = job.size;
-    setup.saveto = job.saveto;
-    setup.filename = job.filename;
-    setup.format = job.format;
-    setup.server = job.server;
-    setup.converter = converterPath(services_.programFolder);
-    setup.http = services_.http;
-    set_proxy(setup.http, proxyForm_ ? proxyForm_->currentProxy() : ProxySettings{});
-
-    auto* download = new TDownloadThread(std::move(setup), port_, this, workers_);
-    const uint32_t id = lastThreadId_;
-    // The key is in place before the download can report anything.
-    items_.update(k, [id](TItem& item) { item.thread_id = id; });
-    downloads_.insert(id, download);
-    connect(download, &QThread::finished, this, [this, id] { downloads_.remove(id); });
-    connect(download, &QThread::finished, download, &QObject::deleteLater);
-    download->start(QThread::LowestPriority);
-    if (!download->isRunning() && !download->isFinished()) {
-        // No thread could be made: the job is ready again, not left running.
-        downloads_.remove(id);
-        delete download;
-        items_.update(k, [](TItem& item) {
-            item.status = kStatusReady;
-            item.rowNote = QStringLiteral("No thread could be started for the download.");
-        });
-        enable_buttons();
-    }
     QCoreApplication::processEvents();
 }
 
 void T_mainForm::StopAdvToolButtonClick()
 {
     const int k = selectedRow();
-    if (k < 0 || items_.at(k).status != kStatusDownloading)
+    if (k < 0)
         return;
-    if (const QPointer<TDownloadThread> download = downloads_.value(items_.at(k).thread_id))
-        download->requestStop();
-    items_.update(k, [](TItem& job) { job.status = kStatusReady; });
+    controller_.stop(k);
     enable_buttons();
 }
 
 void T_mainForm::RemoveAdvToolButtonClick()
 {
     const int k = selectedRow();
-    if (k < 0 || grabbing_ || items_.at(k).status == kStatusDownloading)
+    if (k < 0 || !controller_.remove(k))
         return;
-    items_.remove(k);
-    if (k < items_.rowCount()) {
+    selectRowAfterRemoval(k);
+}
+
+void T_mainForm::selectRowAfterRemoval(int k)
+{
+    if (k < items().rowCount()) {
         MainListView->selectionModel()->setCurrentIndex(
-            items_.index(k, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            items().index(k, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     } else {
         MainListView->selectionModel()->clearSelection();
     }
@@ -112,26 +74,27 @@ void T_mainForm::RemoveAdvToolButtonClick()
     enable_buttons();
 }
 
-QString T_mainForm::selectedFilePath() const
+void T_mainForm::withSelectedFile(const std::function<void(const QString& path)>& use)
 {
-    const TItem& job = items_.at(selectedRow());
-    QString path = job.saveto + QLatin1Char('/') + job.filename;
-    // A save folder that is the root ends in a separator already.
-    return path.replace(QStringLiteral("//"), QStringLiteral("/"));
+    const int k = selectedRow();
+    if (k < 0)
+        return;
+    const QString path = controller_.finishedFilePath(k);
+    if (!QFileInfo::exists(path)) {
+        services_.boxes->show(texts::kErrorCaption, texts::fileGoneMessage(path), BoxIcon::Error);
+        return;
+    }
+    use(path);
 }
 
 void T_mainForm::PlayAdvToolButtonClick()
 {
-    if (selectedRow() < 0)
-        return;
-    services_.shell->openFileAndWait(selectedFilePath());
+    withSelectedFile([this](const QString& path) { services_.shell->openFileAndWait(path); });
 }
 
 void T_mainForm::OpenAdvToolButtonClick()
 {
-    if (selectedRow() < 0)
-        return;
-    services_.shell->showInFolder(selectedFilePath());
+    withSelectedFile([this](const QString& path) { services_.shell->showInFolder(path); });
 }
 
 void T_mainForm::OpenLabelClick()
@@ -157,15 +120,6 @@ void T_mainForm::SupportAdvToolButtonClick()
 void T_mainForm::HelpAdvToolButtonClick()
 {
     services_.shell->openUrl(QUrl(maker::kHelpPage));
-}
-
-void T_mainForm::downloadChanged(uint32_t threadId, const std::function<void(TItem&)>& change)
-{
-    const int k = items_.FindItemIndex(threadId);
-    if (k < 0)
-        return;
-    items_.update(k, change);
-    enable_buttons();
 }
 
 void T_mainForm::showDownloadMessage(const QString& text)

@@ -12,16 +12,19 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QWindow>
 
 #include "app/desktop_shell.h"
 #include "app/info_form.h"
 #include "app/maker_links.h"
+#include "conversion/conversion.h"
 #include "ui/message_boxes.h"
 #include "ui/ui_waits.h"
 #include "grab/ui/wait_form.h"
 #include "intake/clipboard_rule.h"
+#include "intake/intake_texts.h"
 #include "intake/sites.h"
 #include "settings/documents_folder.h"
 #include "settings/settings_names.h"
@@ -29,13 +32,34 @@
 
 namespace lumetta {
 
+namespace {
+
+JobControllerServices jobServices(const MainFormServices& services)
+{
+    JobControllerServices jobs;
+    jobs.http = services.http;
+    jobs.converter = converterPath(services.programFolder);
+    jobs.storeFile = services.jobStoreFile;
+    return jobs;
+}
+
+}  // namespace
+
 T_mainForm::T_mainForm(const MainFormServices& services, QWidget* parent)
     : QWidget(parent),
       services_(services),
       store_(services.settingsFile),
       settingsGuard_(*services.boxes),
+      controller_(jobServices(services)),
       port_(UiPort::create(this))
 {
+    controller_.setProxySource([this] { return proxyForm_ ? proxyForm_->currentProxy() : ProxySettings{}; });
+    connect(&controller_, &JobController::downloadMessage, this,
+            [this](const QString& text) { showDownloadMessage(text); });
+    // Not from inside the change that failed: the box's own loop would run
+    // the rest of the program in the middle of it.
+    connect(&controller_, &JobController::storeWriteFailed, this,
+            [this](const QString& text) { showListProblem(text); }, Qt::QueuedConnection);
     setObjectName(QStringLiteral("_mainForm"));
     buildComposition();
     FormCreate();
@@ -63,10 +87,7 @@ void T_mainForm::attachWindows(T_proxyForm* proxyForm, T_waitForm* waitForm, T_I
 
 void T_mainForm::FormCreate()
 {
-    // The list starts empty: jobs are not kept between runs.
-    while (!items_.isEmpty())
-        items_.remove(items_.count() - 1);
-
+    // The list holds what earlier runs left in it; the controller read it.
     DownloadAdvComboBox->clear();
     DownloadAdvComboBox->addItems(sites::downloadFromItems());
     DownloadAdvComboBox->setCurrentIndex(0);
@@ -76,7 +97,10 @@ void T_mainForm::FormCreate()
     connect(MainListView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { MainListViewChange(); });
     // A removed row leaves the selection without a change signal.
-    connect(&items_, &QAbstractItemModel::rowsRemoved, this, [this] { MainListViewChange(); });
+    connect(&items(), &QAbstractItemModel::rowsRemoved, this, [this] { MainListViewChange(); });
+    // A job that changes (a download's report, a Start, a Stop) may change
+    // what its row allows.
+    connect(&items(), &QAbstractItemModel::dataChanged, this, [this] { enable_buttons(); });
     connect(ExitAdvToolButton, &QToolButton::clicked, this, [this] { ExitAdvToolButtonClick(); });
     connect(MainListView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         if (MainListView->indexAt(at).isValid())
@@ -110,7 +134,21 @@ void T_mainForm::showEvent(QShowEvent* event)
     if (!activatedOnce_) {
         activatedOnce_ = true;
         FormActivate();
+        // Once the window is up, so that the box has it to stand over.
+        QTimer::singleShot(0, this, [this] { showStartProblem(); });
     }
+}
+
+void T_mainForm::showStartProblem()
+{
+    const QString problem = controller_.takeStartProblem();
+    if (!problem.isEmpty())
+        showListProblem(problem);
+}
+
+void T_mainForm::showListProblem(const QString& text)
+{
+    services_.boxes->show(texts::kErrorCaption, text, BoxIcon::Error);
 }
 
 void T_mainForm::changeEvent(QEvent* event)
@@ -193,20 +231,22 @@ int T_mainForm::selectedRow() const
 
 void T_mainForm::add_row()
 {
-    items_.add_row();
-    const int last = items_.rowCount() - 1;
+    controller_.addRow();
+    selectNewRow();
+}
+
+void T_mainForm::selectNewRow()
+{
+    const int last = items().rowCount() - 1;
     MainListView->selectionModel()->setCurrentIndex(
-        items_.index(last, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        items().index(last, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     MainListView->setFocus();
     enable_buttons();
 }
 
 void T_mainForm::enable_buttons()
 {
-    CommandStates states = commandStatesFor(items_, selectedRow());
-    // A grab needs the list to hold still: nothing may be removed meanwhile.
-    if (grabbing_)
-        states.remove = false;
+    const CommandStates states = controller_.commandStates(selectedRow());
     StartAdvToolButton->setEnabled(states.start);
     StopAdvToolButton->setEnabled(states.stop);
     RemoveAdvToolButton->setEnabled(states.remove);
@@ -228,7 +268,7 @@ void T_mainForm::InfoClick()
 {
     const int k = selectedRow();
     if (k >= 0 && infoForm_)
-        infoForm_->showJob(items_.at(k));
+        infoForm_->showJob(items().at(k));
 }
 
 void T_mainForm::showProxyWindow()
@@ -267,9 +307,7 @@ void T_mainForm::ExitAdvToolButtonClick()
 
 void T_mainForm::beginClosing()
 {
-    // An Add still waiting for its grab goes on when the loops end; what it
-    // brings must not start a download at shutdown.
-    closing_ = true;
+    controller_.beginClosing();
 }
 
 }  // namespace lumetta

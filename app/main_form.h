@@ -1,18 +1,14 @@
 #pragma once
 
 #include <QCoreApplication>
-#include <QHash>
 #include <QPointer>
 #include <QWidget>
 #include <cstdint>
 
 #include "http/http_options.h"
-#include "download/download_target.h"
 #include "grab/grab_target.h"
 
-#include "jobs/button_rules.h"
-#include "jobs/job_list.h"
-#include "jobs/running_workers.h"
+#include "jobs/job_controller.h"
 #include "jobs/ui_port.h"
 #include "settings/settings_load.h"
 #include "settings/settings_store.h"
@@ -41,7 +37,7 @@ class T_proxyForm;
 class T_waitForm;
 class T_InfoForm;
 class TLumettaGrabThread;
-class TDownloadThread;
+struct RecogniseResult;
 
 // What the main window needs from the platform; tests pass their own.
 struct MainFormServices {
@@ -54,13 +50,17 @@ struct MainFormServices {
     // Where the converter is: the folder of the program's executable.
     QString programFolder;
     QString settingsFile = SettingsStore::defaultFilePath();
+    // The download list kept between runs.
+    QString jobStoreFile = JobStore::defaultFilePath();
     // Leaves the event loop, which ends the program.
     std::function<void()> endProgram = [] { QCoreApplication::exit(0); };
 };
 
 // The program's one main window: fixed composition, the download list, and
-// the settings put back into the controls at every activation.
-class T_mainForm : public QWidget, private SettingsTarget, private GrabTarget, private DownloadTarget {
+// the settings put back into the controls at every activation. What acts on
+// the jobs is the jobs controller's; the window turns clicks into its calls
+// and shows what it has to say.
+class T_mainForm : public QWidget, private SettingsTarget, private GrabTarget {
     Q_OBJECT
 public:
     explicit T_mainForm(const MainFormServices& services, QWidget* parent = nullptr);
@@ -69,12 +69,13 @@ public:
     // The other windows, created once after this one and hidden.
     void attachWindows(T_proxyForm* proxyForm, T_waitForm* waitForm, T_InfoForm* infoForm);
 
-    JobList& items() { return items_; }
+    JobController& controller() { return controller_; }
+    JobList& items() { return controller_.jobs(); }
     const SettingsStore& store() const { return store_; }
     SettingsGuard& settingsGuard() { return settingsGuard_; }
     int32_t language() const { return language_; }
-    RunningWorkers& workers() { return workers_; }
-    bool hasRunningWorkers() const { return workers_.running() > 0; }
+    RunningWorkers& workers() { return controller_.workers(); }
+    bool hasRunningWorkers() const { return controller_.hasRunningWorkers(); }
 
     // Part of the window's lifecycle; public so that tests can drive them.
     void FormActivate();
@@ -93,7 +94,7 @@ public:
 
     // Add: the link box's text becomes a ready row (or is refused).
     void AddAdvToolButtonClick();
-    bool recognise_link();
+    RecogniseResult recognise_link();
     // The newest grab's thread for as long as it exists.
     TLumettaGrabThread* grab_thread() const;
 
@@ -122,7 +123,7 @@ public:
     // The save folder box's text changes as when a folder is chosen in its dialog.
     void chooseSaveFolder(const QString& folder) { setSaveFolderText(folder); }
 
-    // Adds the newest job's row, selects it and gives the list the focus.
+    // Adds the newest job's row (kept), selects it and gives the list the focus.
     void add_row();
     int selectedRow() const;
 
@@ -152,18 +153,22 @@ private:
     void setSaveFolderText(const QString& text);
     void connectCommands();
 
+    void showStartProblem();
+    void showListProblem(const QString& text);
+    void selectNewRow();
+    void selectRowAfterRemoval(int k);
+    // Play and Browse: the selected job's finished file, or a box saying it is gone.
+    void withSelectedFile(const std::function<void(const QString& path)>& use);
+
     // The add-link flow's grab.
     void runGrab(const QString& link);
-    bool addGrabbedJob();
     void setGrabbing(bool grabbing);
     void setGrabDone();
     void waitWindowStopped();
     void grabChanged(int grabNumber, const std::function<void(TItem&)>& change) override;
     void grabFinished(int grabNumber) override;
     void showGrabError(const QString& text) override;
-    void downloadChanged(uint32_t threadId, const std::function<void(TItem&)>& change) override;
-    void showDownloadMessage(const QString& text) override;
-    QString selectedFilePath() const;
+    void showDownloadMessage(const QString& text);
 
     // SettingsTarget
     void setFormatIndex(int index) override;
@@ -222,9 +227,8 @@ private:
     MainFormServices services_;
     SettingsStore store_;
     SettingsGuard settingsGuard_;
-    JobList items_;
-    RunningWorkers workers_;
-    std::shared_ptr<UiPort> port_;  // how workers reach this window
+    JobController controller_;
+    std::shared_ptr<UiPort> port_;  // how grabs reach this window
     QString default_folder_;
     // The stored save folder while it is missing and Documents stands in.
     QString missingSaveFolder_;
@@ -243,16 +247,9 @@ private:
 
     // The grab of the current Add: its number, the thread, and the wait for it.
     int grabNumber_ = 0;
-    bool grabbing_ = false;
     bool grab_done_ = true;
     QPointer<TLumettaGrabThread> grab_thread_;
     QEventLoop* waitLoop_ = nullptr;
-
-    // The running downloads by their key; a download frees itself when it ends.
-    uint32_t lastThreadId_ = 0;
-    QHash<uint32_t, QPointer<TDownloadThread>> downloads_;
-    // Set once the program is on its way out: nothing new starts from then on.
-    bool closing_ = false;
 };
 
 }  // namespace lumetta

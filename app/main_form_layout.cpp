@@ -172,7 +172,7 @@ void T_mainForm::buildBottomPanel(QFrame* bottom)
     OpenAdvToolButton->setEnabled(false);
 
     MainListView = place<QTableView>(bottom, "MainListView", 13, 78, 488, 275);
-    MainListView->setModel(&items_);
+    MainListView->setModel(&items());
     MainListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     MainListView->setSelectionBehavior(QAbstractItemView::SelectRows);
     MainListView->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -30,6 +30,19 @@ void JobList::add_row()
     endInsertRows();
 }
 
+void JobList::appendWithRow(TItem job)
+{
+    Q_ASSERT(rows_ == count());
+    job.enabled = 1;
+    job.id = count();
+    job.thread_id = 0;
+    job.hasRow = true;
+    beginInsertRows({}, rows_, rows_);
+    items_.append(std::move(job));
+    ++rows_;
+    endInsertRows();
+}
+
 void JobList::remove(int index)
 {
     Q_ASSERT(index >= 0 && index < count());

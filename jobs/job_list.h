@@ -28,6 +28,8 @@ public:
     bool new_item(int32_t server, const QString& link);
     // Gives the newest job its row: the title, its size text and "0%".
     void add_row();
+    // Appends a job kept from an earlier run, with its row as it was.
+    void appendWithRow(TItem job);
     // Removes job `index`; later jobs and rows move up and are renumbered.
     void remove(int index);
 
@@ -39,6 +41,9 @@ public:
         change(items_[index]);
         rowChanged(index);
     }
+
+    // Where the job is kept between runs; not shown, so no row repaints.
+    void setStoreKey(int index, int64_t key) { items_[index].storeKey = key; }
 
     // Index of the first job whose thread_id is `threadId`, or -1.
     int FindItemIndex(uint32_t threadId) const;

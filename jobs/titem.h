@@ -40,6 +40,9 @@ struct TItem {
     QString validator;
     bool downloaded = false;
 
+    // The job's row in the kept list; 0 while it has none.
+    int64_t storeKey = 0;
+
     // The row's cells live with the job, so that a row moves with its job.
     bool hasRow = false;
     QString sizeText;

@@ -5,6 +5,7 @@
 
 #include "app/download_window_fixture.h"
 #include "app/maker_links.h"
+#include "jobs/job_texts.h"
 
 namespace lumetta::test {
 namespace {
@@ -49,37 +50,36 @@ TEST_F(CommandsTest, RemoveKeepsThePositionSelectedAndRenumbersTheJobs)
     EXPECT_TRUE(shell_.shown.isEmpty());
 }
 
-TEST_F(CommandsTest, PlayAndBrowseOpenTheFinishedFileWithOneSeparator)
+TEST_F(CommandsTest, PlayAndBrowseOpenTheFinishedFileOrSayItIsGone)
 {
     start();
-    const struct {
-        QString saveto;
-        QString path;
-    } cases[] = {
-        {QStringLiteral("/home/user/Videos"), QStringLiteral("/home/user/Videos/clip.flv")},
-        // A root-like folder already ends in its separator.
-        {QStringLiteral("/"), QStringLiteral("/clip.flv")},
-        {QStringLiteral("/media/stick/"), QStringLiteral("/media/stick/clip.flv")},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.saveto.toStdString());
-        shell_.played.clear();
-        shell_.shown.clear();
-        const int row = addJob(QStringLiteral("clip"), server_.url("/unused"), 1000, c.saveto);
-        form().items().update(row, [](TItem& job) {
-            job.filename = QStringLiteral("clip.flv");
-            job.status = kStatusFinished;
-        });
-        form().enable_buttons();
-        ASSERT_TRUE(form().PlayAdvToolButton->isEnabled());
-        ASSERT_TRUE(form().OpenAdvToolButton->isEnabled());
+    const int row = addJob(QStringLiteral("clip"), server_.url("/unused"), 1000);
+    form().items().update(row, [](TItem& job) {
+        job.filename = QStringLiteral("clip.flv");
+        job.status = kStatusFinished;
+    });
+    form().enable_buttons();
+    ASSERT_TRUE(form().PlayAdvToolButton->isEnabled());
+    ASSERT_TRUE(form().OpenAdvToolButton->isEnabled());
+    const QString path = saveDir_.path() + QStringLiteral("/clip.flv");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
 
-        form().PlayAdvToolButton->click();
-        form().OpenAdvToolButton->click();
+    form().PlayAdvToolButton->click();
+    form().OpenAdvToolButton->click();
+    EXPECT_EQ(shell_.played, QStringList{path});
+    EXPECT_EQ(shell_.shown, QStringList{path});
+    EXPECT_TRUE(boxes_.shown.isEmpty());
 
-        EXPECT_EQ(shell_.played, QStringList{c.path});
-        EXPECT_EQ(shell_.shown, QStringList{c.path});
-    }
+    // Moved away since: each says so, and nothing is opened.
+    ASSERT_TRUE(file.remove());
+    form().PlayAdvToolButton->click();
+    form().OpenAdvToolButton->click();
+    EXPECT_EQ(shell_.played.size(), 1);
+    EXPECT_EQ(shell_.shown.size(), 1);
+    EXPECT_EQ(boxes_.texts(), QStringList(2, texts::fileGoneMessage(path)));
+    EXPECT_EQ(boxes_.shown.value(0).caption, QStringLiteral("Error"));
 }
 
 TEST_F(CommandsTest, OpenVideoAndTheMakersButtonsOpenTheirAddresses)

@@ -28,16 +28,6 @@ constexpr Buttons kReady{true, false, true, false, false};
 constexpr Buttons kRunning{false, true, false, false, false};
 constexpr Buttons kFinished{false, false, true, true, true};
 
-// A body that pauses part-way, so that the test can act while it runs.
-TestResponse pausingBody(qint64 size, qint64 pauseAfter, std::chrono::milliseconds pause)
-{
-    TestResponse response;
-    response.generatedSize = size;
-    response.stallAfter = pauseAfter;
-    response.stallFor = pause;
-    return response;
-}
-
 QString toolTipOf(T_mainForm& form, int row)
 {
     return form.items().data(form.items().index(row, JobList::kProgress), Qt::ToolTipRole).toString();
@@ -47,7 +37,7 @@ TEST_F(DownloadCommandsTest, StartDownloadsTheJobThenPlayAndBrowseOpenIt)
 {
     constexpr qint64 kSize = 3 * kMiB + 17;
     // Long enough for the row to catch up during the pause (within about a second).
-    server_.route("/video.flv", pausingBody(kSize, kSize / 2, 1500ms));
+    server_.route("/video.flv", TestResponse::pausing(kSize, kSize / 2, 1500ms));
     start();
     ProgressLog log(form().items());
     const int row = addJob(QStringLiteral("My Video"), server_.url("/video.flv"), kSize);
@@ -81,7 +71,7 @@ TEST_F(DownloadCommandsTest, StartDownloadsTheJobThenPlayAndBrowseOpenIt)
 TEST_F(DownloadCommandsTest, ACountedDownloadStartedAgainAfterAFailureCountsFromOne)
 {
     constexpr qint64 kSize = 2 * kMiB;
-    TestResponse chunked = pausingBody(kSize, kSize / 4, 200ms);
+    TestResponse chunked = TestResponse::pausing(kSize, kSize / 4, 200ms);
     chunked.framing = TestResponse::Framing::Chunked;
     server_.route("/chunked", chunked);
     start();
@@ -116,7 +106,7 @@ TEST_F(DownloadCommandsTest, StopEndsTheTransferAndStartDownloadsAnew)
 {
     constexpr qint64 kSize = 2 * kMiB;
     constexpr qint64 kBefore = kSize / 4;
-    server_.route("/video.flv", pausingBody(kSize, kBefore, 3s));
+    server_.route("/video.flv", TestResponse::pausing(kSize, kBefore, 3s));
     services_.http.stallTime = 30s;  // only Stop ends the first run
     start();
     const int row = addJob(QStringLiteral("Clip"), server_.url("/video.flv"), kSize);
@@ -155,7 +145,7 @@ TEST_F(DownloadCommandsTest, StopEndsTheTransferAndStartDownloadsAnew)
 TEST_F(DownloadCommandsTest, AStoppedDownloadsLastReportsNeverReachTheRestartedJob)
 {
     constexpr qint64 kSize = 1 * kMiB;
-    server_.route("/video.flv", pausingBody(kSize, kSize / 2, 2s));
+    server_.route("/video.flv", TestResponse::pausing(kSize, kSize / 2, 2s));
     services_.http.stallTime = 30s;
     start();
     const int row = addJob(QStringLiteral("Clip"), server_.url("/video.flv"), kSize);
@@ -184,8 +174,8 @@ TEST_F(DownloadCommandsTest, TwoDownloadsKeepTheirOwnRowsWhenARowAboveIsRemoved)
 {
     constexpr qint64 kFirst = 3 * kMiB;
     constexpr qint64 kSecond = 2 * kMiB + 5;
-    server_.route("/first.flv", pausingBody(kFirst, kFirst / 2, 1500ms));
-    server_.route("/second.flv", pausingBody(kSecond, kSecond / 2, 1500ms));
+    server_.route("/first.flv", TestResponse::pausing(kFirst, kFirst / 2, 1500ms));
+    server_.route("/second.flv", TestResponse::pausing(kSecond, kSecond / 2, 1500ms));
     start();
     ProgressLog log(form().items());
     addJob(QStringLiteral("Above"), server_.url("/unused"), 1000);
@@ -277,7 +267,7 @@ TEST_F(DownloadCommandsTest, AFailedDownloadSaysWhyAndCanBeStartedAgain)
 TEST_F(DownloadCommandsTest, ClosingTheWindowLeavesRunningDownloadsToEnd)
 {
     constexpr qint64 kSize = kMiB;
-    server_.route("/video.flv", pausingBody(kSize, kSize / 2, 500ms));
+    server_.route("/video.flv", TestResponse::pausing(kSize, kSize / 2, 500ms));
     start();
     addJob(QStringLiteral("Clip"), server_.url("/video.flv"), kSize);
     form().StartAdvToolButtonClick();

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/windows.h"
+#include "jobs/job_store.h"
 #include "settings/settings_store.h"
 #include "support/fake_platform.h"
 #include "support/qt_printers.h"
@@ -24,6 +25,9 @@ protected:
     {
         QFile::remove(settingsFilePath());
         QFile::remove(settingsFilePath() + QStringLiteral(".broken"));
+        // Every test starts with an empty download list.
+        for (const char* suffix : {"", "-wal", "-shm"})
+            QFile::remove(JobStore::defaultFilePath() + QLatin1String(suffix));
         services_.boxes = &boxes_;
         services_.shell = &shell_;
         services_.waits = &waits_;

@@ -11,6 +11,7 @@
 
 #include "app/main_form_fixture.h"
 #include "app/maker_links.h"
+#include "support/full_disk.h"
 
 namespace lumetta::test {
 namespace {
@@ -149,6 +150,40 @@ TEST_F(MainWindowTest, TheClipboardFillsTheLinkBoxWhenTheProgramBecomesActive)
         form.ApplicationActivate();
         EXPECT_EQ(form.LinkAdvLUEdit->text(), c.taken ? c.clip : QStringLiteral("before")) << c.clip.size();
     }
+}
+
+TEST_F(MainWindowTest, AnUnreadableDownloadListIsToldInOneBoxOnceTheWindowIsUp)
+{
+    QDir().mkpath(QFileInfo(JobStore::defaultFilePath()).absolutePath());
+    QFile list(JobStore::defaultFilePath());
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write(QByteArray(4096, 'x'));
+    list.close();
+
+    T_mainForm& form = start();
+    QTRY_COMPARE(boxes_.shown.size(), 1);
+    EXPECT_TRUE(boxes_.texts().first().contains(JobStore::defaultFilePath() + QStringLiteral(".broken-")))
+        << boxes_.texts().first().toStdString();
+    EXPECT_EQ(form.items().count(), 0);
+    form.FormActivate();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxes_.shown.size(), 1);
+}
+
+TEST_F(MainWindowTest, ADownloadListThatCannotBeWrittenIsToldOnce)
+{
+    T_mainForm& form = start();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(boxes_.shown.isEmpty());
+    {
+        FullDisk full;
+        addJob(form, QStringLiteral("first"), kStatusReady);
+        addJob(form, QStringLiteral("second"), kStatusReady);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(boxes_.shown.size(), 1);
+    EXPECT_TRUE(boxes_.texts().first().contains(QLatin1String("cannot be written"))) << boxes_.texts().first().toStdString();
+    EXPECT_EQ(form.items().rowCount(), 2);
 }
 
 TEST_F(MainWindowTest, ClosingHidesWaitsFiveSecondsAndOpensTheMakersPage)

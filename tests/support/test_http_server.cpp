@@ -81,6 +81,15 @@ TestResponse TestResponse::redirect(const QByteArray& location, int status)
     return response;
 }
 
+TestResponse TestResponse::pausing(qint64 size, qint64 pauseAfter, std::chrono::milliseconds pause)
+{
+    TestResponse response;
+    response.generatedSize = size;
+    response.stallAfter = pauseAfter;
+    response.stallFor = pause;
+    return response;
+}
+
 QByteArray ReceivedRequest::header(const QByteArray& name) const
 {
     const QByteArray prefix = name.toLower() + ':';

@@ -1,0 +1,289 @@
+#include "jobs/job_controller.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "conversion/file_naming.h"
+#include "intake/recogniser.h"
+#include "intake/sites.h"
+#include "intake/title_cleanup.h"
+#include "jobs/job_texts.h"
+#include "settings/documents_folder.h"
+
+namespace lumetta {
+
+namespace {
+
+// What a job comes back as in a new run: its row as it was left, but
+// nothing is running now. A download cut off by the end of the program is
+// ready to be started again.
+TItem asComingBack(TItem job)
+{
+    if (job.status != kStatusFinished)
+        job.status = kStatusReady;
+    return job;
+}
+
+// True when the two differ in what a download reports as it goes (its
+// progress) and nothing else that is kept.
+bool differsOnlyInProgress(TItem before, const TItem& after)
+{
+    before.progressText = after.progressText;
+    before.sizeText = after.sizeText;
+    before.bytesDone = after.bytesDone;
+    return JobStore::keptAlike(before, after);
+}
+
+}  // namespace
+
+QString partialFilePath(const TItem& job)
+{
+    const QString& name = job.filenamet;
+    if (job.status == kStatusFinished || name.isEmpty() || job.saveto.isEmpty())
+        return {};
+    // Only a plain name of the job's own making: nothing that leads out of
+    // its folder, and not the name a finished file is given.
+    if (name.contains(QLatin1Char('/')) || name == QLatin1String(".") || name == QLatin1String("..")
+        || name == job.filename)
+        return {};
+    return pathInFolder(job.saveto, name);
+}
+
+JobController::JobController(JobControllerServices services, QObject* parent)
+    : QObject(parent),
+      services_(std::move(services)),
+      store_(services_.storeFile),
+      port_(UiPort::create(this))
+{
+    progressTimer_.setSingleShot(true);
+    progressTimer_.setInterval(services_.progressWriteInterval);
+    connect(&progressTimer_, &QTimer::timeout, this, [this] { flushProgress(); });
+    load();
+}
+
+JobController::~JobController()
+{
+    port_->close();
+}
+
+void JobController::load()
+{
+    JobStore::Opened opened = store_.open();
+    startProblem_ = opened.problem;
+    for (TItem& job : opened.jobs)
+        jobs_.appendWithRow(asComingBack(std::move(job)));
+}
+
+bool JobController::admitLink(const RecogniseResult& result)
+{
+    // Only the newest job of a click is kept, so that every job but the one
+    // being grabbed has its row.
+    const std::optional<int32_t> server = result.newestServer();
+    if (!server)
+        return false;
+    bool admitted = *server == sites::kPrimaryServer;
+    for (int i = 0; i < jobs_.count(); ++i) {
+        if (jobs_.at(i).link == result.link)
+            admitted = false;
+    }
+    if (admitted)
+        jobs_.new_item(*server, result.link);
+    return admitted;
+}
+
+bool JobController::addGrabbedJob(int32_t format, const QString& saveto)
+{
+    const int newest = jobs_.count() - 1;
+    if (jobs_.at(newest).title.isEmpty()) {
+        // The grab failed or was stopped before it found a title; it told
+        // the user itself.
+        jobs_.remove(newest);
+        return false;
+    }
+    const QString title = cleanTitle(jobs_.at(newest).title);
+    jobs_.update(newest, [&](TItem& job) {
+        job.title = title;
+        job.format = format;
+        // Never an empty folder, whatever state the box is in.
+        job.saveto = saveto.isEmpty() ? documentsFolder() : saveto;
+        job.status = kStatusReady;
+        job.filename = safeFileName(title);
+    });
+    addRow();
+    return true;
+}
+
+void JobController::addRow()
+{
+    jobs_.add_row();
+    keep(jobs_.count() - 1);
+}
+
+CommandStates JobController::commandStates(int k) const
+{
+    CommandStates states = commandStatesFor(jobs_, k);
+    if (listHeld_)
+        states.remove = false;
+    return states;
+}
+
+TDownloadThread::Setup JobController::downloadSetupFor(const TItem& job, uint32_t threadId) const
+{
+    TDownloadThread::Setup setup;
+    setup.threadId = threadId;
+    setup.url = job.url;
+    setup.size = job.size;
+    setup.saveto = job.saveto;
+    setup.filename = job.filename;
+    setup.format = job.format;
+    setup.server = job.server;
+    setup.converter = services_.converter;
+    setup.http = services_.http;
+    set_proxy(setup.http, services_.proxy ? services_.proxy() : ProxySettings{});
+    return setup;
+}
+
+bool JobController::start(int k)
+{
+    if (closing_ || k < 0 || k >= jobs_.count() || jobs_.at(k).status != kStatusReady)
+        return false;
+    const uint32_t id = ++lastThreadId_;
+    jobs_.update(k, [id](TItem& job) {
+        job.status = kStatusDownloading;
+        // A run that failed left "Failed" here; counting on from it is impossible.
+        job.progressText = QStringLiteral("0%");
+        job.rowNote.clear();
+        // The key is in place before the download can report anything.
+        job.thread_id = id;
+    });
+
+    auto* download = new TDownloadThread(downloadSetupFor(jobs_.at(k), id), port_, this, workers_);
+    downloads_.insert(id, download);
+    connect(download, &QThread::finished, this, [this, id] { downloads_.remove(id); });
+    connect(download, &QThread::finished, download, &QObject::deleteLater);
+    download->start(QThread::LowestPriority);
+    if (!download->isRunning() && !download->isFinished()) {
+        // No thread could be made: the job is ready again, not left running.
+        downloads_.remove(id);
+        delete download;
+        jobs_.update(k, [](TItem& job) {
+            job.status = kStatusReady;
+            job.rowNote = texts::kNoDownloadThread;
+        });
+    }
+    keep(k);
+    return true;
+}
+
+void JobController::stop(int k)
+{
+    if (k < 0 || k >= jobs_.count() || jobs_.at(k).status != kStatusDownloading)
+        return;
+    if (const QPointer<TDownloadThread> download = downloads_.value(jobs_.at(k).thread_id))
+        download->requestStop();
+    jobs_.update(k, [](TItem& job) { job.status = kStatusReady; });
+    keep(k);
+}
+
+bool JobController::remove(int k)
+{
+    if (k < 0 || k >= jobs_.count() || listHeld_ || jobs_.at(k).status == kStatusDownloading)
+        return false;
+    const TItem job = jobs_.at(k);
+    jobs_.remove(k);
+    progressHeldBack_.remove(job.thread_id);
+    if (store_.isOpen() && !store_.remove(job))
+        tellWriteFailure();
+    removePartialFileOf(job);
+    return true;
+}
+
+void JobController::removePartialFileOf(const TItem& job)
+{
+    const QString path = partialFilePath(job);
+    if (path.isEmpty())
+        return;
+    // A stopped download may still be ending; its file goes once it has.
+    const QPointer<TDownloadThread> download = downloads_.value(job.thread_id);
+    if (download && !download->isFinished()) {
+        connect(download, &QThread::finished, this, [path] { QFile::remove(path); });
+        return;
+    }
+    QFile::remove(path);
+}
+
+QString JobController::finishedFilePath(int k) const
+{
+    const TItem& job = jobs_.at(k);
+    QString path = job.saveto + QLatin1Char('/') + job.filename;
+    // A save folder that is the root ends in a separator already.
+    return path.replace(QStringLiteral("//"), QStringLiteral("/"));
+}
+
+void JobController::beginClosing()
+{
+    // An Add still waiting for its grab goes on when the loops end; what it
+    // brings must not start a download at shutdown.
+    closing_ = true;
+    flushProgress();
+}
+
+void JobController::downloadChanged(uint32_t threadId, const std::function<void(TItem&)>& change)
+{
+    const int k = jobs_.FindItemIndex(threadId);
+    if (k < 0)
+        return;
+    const TItem before = jobs_.at(k);
+    jobs_.update(k, change);
+    if (differsOnlyInProgress(before, jobs_.at(k)))
+        keepProgress(k);
+    else
+        keep(k);
+}
+
+void JobController::showDownloadMessage(const QString& text)
+{
+    emit downloadMessage(text);
+}
+
+void JobController::keep(int k)
+{
+    if (!store_.isOpen())
+        return;
+    const TItem& job = jobs_.at(k);
+    progressHeldBack_.remove(job.thread_id);
+    const std::optional<int64_t> key = store_.save(job);
+    if (!key) {
+        tellWriteFailure();
+        return;
+    }
+    jobs_.setStoreKey(k, *key);
+}
+
+void JobController::keepProgress(int k)
+{
+    if (!store_.isOpen())
+        return;
+    progressHeldBack_.insert(jobs_.at(k).thread_id);
+    if (!progressTimer_.isActive())
+        progressTimer_.start();
+}
+
+void JobController::flushProgress()
+{
+    progressTimer_.stop();
+    for (int k = 0; k < jobs_.count() && !progressHeldBack_.isEmpty(); ++k) {
+        if (progressHeldBack_.contains(jobs_.at(k).thread_id))
+            keep(k);
+    }
+    progressHeldBack_.clear();
+}
+
+void JobController::tellWriteFailure()
+{
+    if (std::exchange(writeFailureTold_, true))
+        return;
+    emit storeWriteFailed(texts::listNotWrittenMessage(store_.filePath(), store_.lastError()));
+}
+
+}  // namespace lumetta

@@ -1,0 +1,176 @@
+// The download list between runs: what comes back after Exit and after a
+// crash, a list file that cannot be read, and the partial file that Remove
+// takes with it.
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include "blackbox/road.h"
+#include "jobs/job_texts.h"
+
+namespace lumetta::blackbox {
+namespace {
+
+constexpr qint64 kStreamSize = 2 * 1024 * 1024;
+
+// A stream that stops sending at its middle, long enough for the test to
+// act while the download waits there.
+test::TestResponse streamPausedHalfWay()
+{
+    return test::TestResponse::pausing(kStreamSize, kStreamSize / 2, 120s);
+}
+
+class KeptListTest : public RoadTest {
+protected:
+    // Adds the page's link and returns once its row is there.
+    void addRow(const QByteArray& pagePath)
+    {
+        const qsizetype rows = listRows().size();
+        addLink(pagePath);
+        ASSERT_TRUE(waitFor([&] { return listRows().size() == rows + 1; })) << "no row for " << pagePath.constData();
+    }
+    void exitProgram()
+    {
+        clickMain(place::kExit);
+        ASSERT_TRUE(waitForExit(20s));
+    }
+
+    QString listFile() const
+    {
+        return home() + QStringLiteral("/.local/share/Corvanis/Lumetta Video Downloader/downloads.sqlite");
+    }
+    // The Progress of each job as the list file holds it, read as another
+    // program would, beside the running one.
+    QStringList keptProgress() const
+    {
+        QStringList progress;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
+            db.setDatabaseName(listFile());
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            QSqlQuery query(db);
+            if (db.open() && query.exec(QStringLiteral("SELECT progress FROM jobs ORDER BY key"))) {
+                while (query.next())
+                    progress.append(query.value(0).toString());
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("peek"));
+        return progress;
+    }
+};
+
+TEST_F(KeptListTest, RowsComeBackAfterExitAndAFinishedFileThatIsGoneIsSaidSo)
+{
+    test::VideoPage first;
+    first.title = QStringLiteral("First clip");
+    first.stream480 = "/first/480.flv";
+    first.stream720 = "/first/720.flv";
+    site_.offerVideo("/1", first, 64 * 1024);
+    test::VideoPage second;
+    second.title = QStringLiteral("Second clip");
+    second.stream480 = "/second/480.flv";
+    second.stream720 = "/second/720.flv";
+    site_.offerVideo("/2", second, 200'000);
+
+    startProgram();
+    addRow("/1");
+    turnAutostartOn();
+    addRow("/2");
+    ASSERT_TRUE(waitFor([&] { return listRows().value(1).value(2) == u"100%"; }, 60s));
+    const QList<QStringList> before = listRows();
+    ASSERT_EQ(before, (QList<QStringList>{{QStringLiteral("First clip"), QStringLiteral("64 Kb"), QStringLiteral("0%")},
+                                          {QStringLiteral("Second clip"), QStringLiteral("195 Kb"), QStringLiteral("100%")}}));
+    const qsizetype firstRequests = site_.requestsFor("/first/720.flv").size();
+    exitProgram();
+
+    startProgram();
+    EXPECT_TRUE(waitFor([&] { return listRows() == before; })) << listRows().size();
+    // Autostart is on, but only for new links.
+    selectFirstRow();
+    EXPECT_TRUE(waitFor([&] { return buttonEnabled(QStringLiteral("Start")); }));
+    EXPECT_EQ(site_.requestsFor("/first/720.flv").size(), firstRequests);
+
+    // The finished file was moved away meanwhile: Play says so, and opens nothing.
+    const QString finished = documents() + QStringLiteral("/Second clip.flv");
+    ASSERT_TRUE(QFile::remove(finished));
+    pressKeys(QStringLiteral("Down"));
+    ASSERT_TRUE(waitFor([&] { return buttonEnabled(QStringLiteral("Play")); }));
+    clickMain(place::kPlay);
+    ASSERT_TRUE(waitForWindow(QStringLiteral("^Error")));
+    EXPECT_EQ(boxText(), texts::fileGoneMessage(finished));
+    EXPECT_TRUE(openerCalls().isEmpty()) << qPrintable(openerCalls().join(u'\n'));
+}
+
+TEST_F(KeptListTest, AfterACrashInTheMiddleOfADownloadItsRowIsBackReadyToStart)
+{
+    site_.offerVideo("/73055", {}, streamPausedHalfWay());
+    startProgram();
+    turnAutostartOn();
+    addRow("/73055");
+    ASSERT_TRUE(waitFor([&] { return firstRow().value(2) == u"50%"; }, 60s));
+    // Progress reaches the file within about a second.
+    ASSERT_TRUE(waitFor([&] { return keptProgress() == QStringList{QStringLiteral("50%")}; }));
+    killProgram();
+
+    startProgram();
+    EXPECT_TRUE(waitFor([&] {
+        return listRows() == QList<QStringList>{{QStringLiteral("My clip"), QStringLiteral("2.10 Mb"), QStringLiteral("50%")}};
+    })) << qPrintable(listRows().value(0).join(u'|'));
+    selectFirstRow();
+    EXPECT_TRUE(waitFor([&] { return buttonEnabled(QStringLiteral("Start")); }));
+    EXPECT_FALSE(buttonEnabled(QStringLiteral("Stop")));
+}
+
+TEST_F(KeptListTest, AListFileThatCannotBeReadIsMovedAsideWithOneBoxAndTheProgramGoesOn)
+{
+    QDir().mkpath(QFileInfo(listFile()).absolutePath());
+    QFile broken(listFile());
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write(QByteArray(8192, '\x5a'));
+    broken.close();
+    site_.offerVideo("/73055");
+
+    startProgram();
+    const std::optional<WindowId> box = waitForWindow(QStringLiteral("^Error"));
+    ASSERT_TRUE(box);
+    const QString said = boxText();
+    const QStringList aside = QDir(QFileInfo(listFile()).absolutePath())
+                                  .entryList({QStringLiteral("downloads.sqlite.broken-*")}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    const QString asidePath = QFileInfo(listFile()).absolutePath() + QLatin1Char('/') + aside.first();
+    EXPECT_TRUE(said.contains(asidePath)) << qPrintable(said);
+    QFile kept(asidePath);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray(8192, '\x5a'));
+
+    answerBox(*box);
+    ASSERT_TRUE(waitForNoWindow(QStringLiteral("^Error")));
+    EXPECT_TRUE(listRows().isEmpty());
+    addRow("/73055");
+    EXPECT_TRUE(visibleWindows(QStringLiteral("^Error")).isEmpty());
+}
+
+TEST_F(KeptListTest, RemoveDeletesTheJobsPartialFile)
+{
+    site_.offerVideo("/73055", {}, streamPausedHalfWay());
+    QFile other(documents() + QStringLiteral("/mine.txt"));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.close();
+    startProgram();
+    turnAutostartOn();
+    addRow("/73055");
+    ASSERT_TRUE(waitFor([&] { return firstRow().value(2) == u"50%"; }, 60s));
+    ASSERT_EQ(documentsFiles().size(), 2) << qPrintable(documentsFiles().join(u' '));
+
+    selectFirstRow();
+    clickMain(place::kStop);
+    ASSERT_TRUE(waitFor([&] { return buttonEnabled(QStringLiteral("Remove")); }));
+    clickMain(place::kRemove);
+    EXPECT_TRUE(waitFor([&] { return listRows().isEmpty(); }));
+    EXPECT_TRUE(waitFor([&] { return documentsFiles() == QStringList{QStringLiteral("mine.txt")}; }))
+        << qPrintable(documentsFiles().join(u' '));
+}
+
+}  // namespace
+}  // namespace lumetta::blackbox

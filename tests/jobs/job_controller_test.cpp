@@ -1,0 +1,367 @@
+// The jobs controller without any window: adding, starting, stopping and
+// removing jobs, with real downloads from the loopback TLS server, and the
+// list it keeps between runs.
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "intake/recogniser.h"
+#include "jobs/job_controller.h"
+#include "jobs/job_texts.h"
+#include "support/full_disk.h"
+#include "support/qt_printers.h"
+#include "support/test_certificates.h"
+#include "support/test_http_server.h"
+
+namespace lumetta::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kDownloadTimeoutMs = 60'000;
+constexpr qint64 kMiB = 1024 * 1024;
+
+class JobControllerTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { trustTestCertificates(); }
+
+    void TearDown() override
+    {
+        if (controller_ && !waitForDownloads()) {
+            ADD_FAILURE() << "downloads still running at the end of the test";
+            (void)controller_.release();
+        }
+    }
+
+    // A controller as the program makes one at start, over the list file.
+    // Progress is held back until a change or the close writes it, unless
+    // the test asks for the program's own interval.
+    JobController& startController(std::chrono::milliseconds progressInterval = std::chrono::hours(1))
+    {
+        JobControllerServices services;
+        services.http.connectTimeout = 5s;
+        services.http.stallTime = 30s;
+        services.converter = saveDir_.filePath(QStringLiteral("no-converter"));
+        services.storeFile = listPath();
+        services.progressWriteInterval = progressInterval;
+        controller_ = std::make_unique<JobController>(services);
+        return *controller_;
+    }
+    JobController& controller() { return *controller_; }
+    JobList& jobs() { return controller_->jobs(); }
+
+    QString listPath() const { return listDir_.filePath(QStringLiteral("downloads.sqlite")); }
+    // The list as the next run would find it.
+    QList<TItem> kept() const
+    {
+        JobStore store(listPath());
+        return store.open().jobs;
+    }
+    static QStringList titlesOf(const QList<TItem>& jobs)
+    {
+        QStringList titles;
+        for (const TItem& job : jobs)
+            titles.append(job.title);
+        return titles;
+    }
+
+    // A link added and grabbed, as Add leaves it.
+    int addJob(const QString& title, const QString& url, qint64 size)
+    {
+        EXPECT_TRUE(controller().admitLink(recogniseLink(QStringLiteral("http://www.lumetta.com/") + title)));
+        const int newest = jobs().count() - 1;
+        jobs().update(newest, [&](TItem& job) {
+            job.title = title;
+            job.url = url;
+            job.size = size;
+        });
+        EXPECT_TRUE(controller().addGrabbedJob(0, saveDir_.path()));
+        return newest;
+    }
+
+    bool waitForDownloads()
+    {
+        const bool ended = QTest::qWaitFor([this] { return controller_->workers().running() == 0; },
+                                           kDownloadTimeoutMs);
+        QCoreApplication::processEvents();
+        return ended;
+    }
+    bool waitForProgress(int k, const QString& text)
+    {
+        return QTest::qWaitFor([&] { return jobs().at(k).progressText == text; }, kDownloadTimeoutMs);
+    }
+
+    QStringList savedFiles() const { return QDir(saveDir_.path()).entryList(QDir::Files, QDir::Name); }
+
+    QTemporaryDir listDir_;
+    QTemporaryDir saveDir_;
+    TestHttpServer server_;
+    std::unique_ptr<JobController> controller_;
+};
+
+TEST_F(JobControllerTest, JobsComeBackInTheirOrderAsTheyWereLeftButNoneRunning)
+{
+    {
+        JobStore store(listPath());
+        store.open();
+        const struct {
+            const char* title;
+            int32_t status;
+            bool downloaded;
+            const char* progress;
+        } left[] = {
+            {"cut off while downloading", kStatusDownloading, false, "37%"},
+            {"cut off while converting", kStatusDownloading, true, "12%"},
+            {"finished", kStatusFinished, false, "100%"},
+            {"failed", kStatusReady, false, "Failed"},
+        };
+        for (const auto& l : left) {
+            TItem job;
+            job.title = QString::fromLatin1(l.title);
+            job.link = QStringLiteral("http://www.lumetta.com/") + job.title;
+            job.size = 3 * kMiB;
+            job.sizeText = QStringLiteral("3.15 Mb");
+            job.status = l.status;
+            job.downloaded = l.downloaded;
+            job.progressText = QString::fromLatin1(l.progress);
+            ASSERT_TRUE(store.save(job));
+        }
+    }
+
+    startController();
+    EXPECT_TRUE(controller().takeStartProblem().isEmpty());
+    ASSERT_EQ(jobs().count(), 4);
+    ASSERT_EQ(jobs().rowCount(), 4);
+    const struct {
+        int32_t status;
+        bool downloaded;
+        const char* progress;
+        CommandStates commands;
+    } expected[] = {
+        {kStatusReady, false, "37%", {.start = true, .remove = true}},
+        {kStatusReady, true, "12%", {.start = true, .remove = true}},
+        {kStatusFinished, false, "100%", {.remove = true, .play = true, .open = true}},
+        {kStatusReady, false, "Failed", {.start = true, .remove = true}},
+    };
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        const TItem& job = jobs().at(k);
+        EXPECT_EQ(job.id, k);
+        EXPECT_EQ(job.status, expected[k].status);
+        EXPECT_EQ(job.downloaded, expected[k].downloaded);
+        EXPECT_EQ(jobs().index(k, JobList::kProgress).data().toString(), QString::fromLatin1(expected[k].progress));
+        EXPECT_EQ(jobs().index(k, JobList::kSize).data().toString(), QStringLiteral("3.15 Mb"));
+        EXPECT_TRUE(controller().commandStates(k) == expected[k].commands);
+    }
+    EXPECT_EQ(jobs().index(2, JobList::kVideo).data().toString(), QStringLiteral("finished"));
+    // Autostart is for new links: nothing runs.
+    EXPECT_EQ(controller().workers().running(), 0);
+}
+
+TEST_F(JobControllerTest, OnlyANewLinkOfThePrimarySiteIsAdmittedAndOnlyAGrabbedOneKept)
+{
+    startController();
+    const QString link = QStringLiteral("http://www.lumetta.com/73055");
+    EXPECT_TRUE(controller().admitLink(recogniseLink(link)));
+    ASSERT_EQ(jobs().count(), 1);
+    EXPECT_EQ(jobs().rowCount(), 0);
+    EXPECT_EQ(jobs().at(0).server, 9);
+    // A grab that found no title drops the job; nothing is kept.
+    EXPECT_FALSE(controller().addGrabbedJob(0, saveDir_.path()));
+    EXPECT_EQ(jobs().count(), 0);
+    EXPECT_TRUE(kept().isEmpty());
+
+    addJob(QStringLiteral("73055"), server_.url("/unused"), 1000);
+    const struct {
+        const char* text;
+    } refused[] = {{"http://www.lumetta.com/73055"}, {"http://www.youtube.com/watch?v=abc"}, {"not a link"}};
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.text);
+        EXPECT_FALSE(controller().admitLink(recogniseLink(QString::fromLatin1(r.text))));
+        EXPECT_EQ(jobs().count(), 1);
+    }
+    // Kept with what Add chose: no save folder means Documents.
+    addJob(QStringLiteral("second"), server_.url("/unused"), 1000);
+    jobs().new_item(9, QStringLiteral("http://www.lumetta.com/third"));
+    jobs().update(2, [](TItem& job) { job.title = QStringLiteral(" third: part 1/2 "); });
+    ASSERT_TRUE(controller().addGrabbedJob(5, QString()));
+    const QList<TItem> list = kept();
+    EXPECT_EQ(titlesOf(list), (QStringList{QStringLiteral("73055"), QStringLiteral("second"),
+                                           QStringLiteral("third part 12")}));
+    EXPECT_EQ(list.at(2).format, 5);
+    EXPECT_EQ(list.at(2).saveto, QDir::homePath() + QStringLiteral("/Documents"));
+    EXPECT_EQ(list.at(2).status, kStatusReady);
+    EXPECT_EQ(list.at(2).progressText, QStringLiteral("0%"));
+}
+
+TEST_F(JobControllerTest, StartStopAndTheEndOfADownloadAreWrittenWhenTheyHappen)
+{
+    constexpr qint64 kSize = 2 * kMiB;
+    server_.route("/video.flv", TestResponse::pausing(kSize, kSize / 4, 3s));
+    startController();
+    const int k = addJob(QStringLiteral("Clip"), server_.url("/video.flv"), kSize);
+
+    ASSERT_TRUE(controller().start(k));
+    EXPECT_EQ(kept().value(0).status, kStatusDownloading);
+    EXPECT_FALSE(controller().start(k)) << "a running job is not started twice";
+    ASSERT_TRUE(waitForProgress(k, QStringLiteral("25%")));
+    controller().stop(k);
+    EXPECT_EQ(kept().value(0).status, kStatusReady);
+    ASSERT_TRUE(waitForDownloads());
+
+    server_.route("/video.flv", TestResponse::pausing(kSize, -1, 0ms));
+    ASSERT_TRUE(controller().start(k));
+    ASSERT_TRUE(waitForDownloads());
+    const TItem job = kept().value(0);
+    EXPECT_EQ(job.status, kStatusFinished);
+    EXPECT_EQ(job.filename, QStringLiteral("Clip.flv"));
+    EXPECT_EQ(job.progressText, QStringLiteral("100%"));
+    EXPECT_TRUE(savedFiles().contains(QStringLiteral("Clip.flv")));
+}
+
+TEST_F(JobControllerTest, ProgressIsHeldBackUntilItsTimeOrTheClose)
+{
+    constexpr qint64 kSize = 2 * kMiB;
+    server_.route("/video.flv", TestResponse::pausing(kSize, kSize / 2, 30s));
+    startController();
+    const int k = addJob(QStringLiteral("Clip"), server_.url("/video.flv"), kSize);
+    addJob(QStringLiteral("Other"), server_.url("/unused"), 1000);
+    ASSERT_TRUE(controller().start(k));
+    ASSERT_TRUE(waitForProgress(k, QStringLiteral("50%")));
+    EXPECT_EQ(kept().value(0).progressText, QStringLiteral("0%"));
+
+    // Closing writes it, and from then on nothing starts.
+    controller().beginClosing();
+    EXPECT_EQ(kept().value(0).progressText, QStringLiteral("50%"));
+    EXPECT_TRUE(controller().isClosing());
+    EXPECT_FALSE(controller().start(1));
+    EXPECT_EQ(jobs().at(1).status, kStatusReady);
+    controller().stop(k);
+}
+
+TEST_F(JobControllerTest, ProgressIsWrittenOnItsOwnWithinAboutASecond)
+{
+    constexpr qint64 kSize = 2 * kMiB;
+    server_.route("/video.flv", TestResponse::pausing(kSize, kSize / 2, 30s));
+    startController(1s);
+    const int k = addJob(QStringLiteral("Clip"), server_.url("/video.flv"), kSize);
+    ASSERT_TRUE(controller().start(k));
+    ASSERT_TRUE(waitForProgress(k, QStringLiteral("50%")));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return kept().value(0).progressText == u"50%"; }, kDownloadTimeoutMs));
+    controller().stop(k);
+}
+
+TEST_F(JobControllerTest, RemoveTakesTheJobsPartialFileWithItAndNothingElse)
+{
+    constexpr qint64 kSize = 2 * kMiB;
+    server_.route("/video.flv", TestResponse::pausing(kSize, kSize / 4, 30s));
+    startController();
+    const QStringList others{QStringLiteral("Other.flv"), QStringLiteral("notes.txt")};
+    for (const QString& name : others) {
+        QFile file(saveDir_.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const int k = addJob(QStringLiteral("Clip"), server_.url("/video.flv"), kSize);
+    ASSERT_TRUE(controller().start(k));
+    ASSERT_TRUE(waitForProgress(k, QStringLiteral("25%")));
+    ASSERT_EQ(savedFiles().size(), 3);
+    EXPECT_FALSE(controller().remove(k)) << "a running job is not removed";
+
+    // Stopped and removed at once: its download is still ending then.
+    controller().stop(k);
+    EXPECT_TRUE(controller().remove(k));
+    ASSERT_TRUE(waitForDownloads());
+    EXPECT_EQ(savedFiles(), others);
+    EXPECT_TRUE(kept().isEmpty());
+}
+
+TEST_F(JobControllerTest, OnlyTheJobsOwnTemporaryNameInItsFolderCountsAsItsPartialFile)
+{
+    const auto job = [](int32_t status, const QString& filenamet) {
+        TItem item;
+        item.saveto = QStringLiteral("/home/ann/Videos");
+        item.filename = QStringLiteral("Clip");
+        item.filenamet = filenamet;
+        item.status = status;
+        return item;
+    };
+    const struct {
+        const char* name;
+        TItem job;
+        QString partial;
+    } cases[] = {
+        {"ready", job(kStatusReady, QStringLiteral("abcdefgh.flv")), QStringLiteral("/home/ann/Videos/abcdefgh.flv")},
+        {"finished", job(kStatusFinished, QStringLiteral("abcdefgh.flv")), {}},
+        {"never started", job(kStatusReady, {}), {}},
+        {"out of its folder", job(kStatusReady, QStringLiteral("../abcdefgh.flv")), {}},
+        {"a folder", job(kStatusReady, QStringLiteral("..")), {}},
+        {"the final name", job(kStatusReady, QStringLiteral("Clip")), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(partialFilePath(c.job), c.partial);
+    }
+}
+
+TEST_F(JobControllerTest, AFinishedFileIsFoundWithOneSeparator)
+{
+    startController();
+    const struct {
+        QString saveto;
+        QString path;
+    } cases[] = {
+        {QStringLiteral("/home/user/Videos"), QStringLiteral("/home/user/Videos/clip.flv")},
+        // A root-like folder already ends in its separator.
+        {QStringLiteral("/"), QStringLiteral("/clip.flv")},
+        {QStringLiteral("/media/stick/"), QStringLiteral("/media/stick/clip.flv")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.saveto.toStdString());
+        TItem job;
+        job.saveto = c.saveto;
+        job.filename = QStringLiteral("clip.flv");
+        job.status = kStatusFinished;
+        jobs().appendWithRow(job);
+        EXPECT_EQ(controller().finishedFilePath(jobs().count() - 1), c.path);
+    }
+}
+
+TEST_F(JobControllerTest, AListThatCannotBeWrittenIsToldOnceAndTheJobsGoOn)
+{
+    startController();
+    QSignalSpy told(&controller(), &JobController::storeWriteFailed);
+    {
+        FullDisk full;
+        addJob(QStringLiteral("first"), server_.url("/unused"), 1000);
+        addJob(QStringLiteral("second"), server_.url("/unused"), 1000);
+    }
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told.first().first().toString().contains(listPath()));
+    EXPECT_EQ(jobs().rowCount(), 2);
+    // Once the disk has room again, changes are written again, and not told.
+    addJob(QStringLiteral("third"), server_.url("/unused"), 1000);
+    EXPECT_EQ(titlesOf(kept()), QStringList{QStringLiteral("third")});
+    EXPECT_EQ(told.size(), 1);
+}
+
+TEST_F(JobControllerTest, AListThatCouldNotBeReadIsToldOnceAndTheListStartsEmpty)
+{
+    QFile file(listPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(8192, '\x7f'));
+    file.close();
+    startController();
+    EXPECT_EQ(jobs().count(), 0);
+    const QString problem = controller().takeStartProblem();
+    EXPECT_TRUE(problem.contains(listPath() + QStringLiteral(".broken-"))) << problem.toStdString();
+    EXPECT_TRUE(controller().takeStartProblem().isEmpty());
+    addJob(QStringLiteral("new"), server_.url("/unused"), 1000);
+    EXPECT_EQ(titlesOf(kept()), QStringList{QStringLiteral("new")});
+}
+
+}  // namespace
+}  // namespace lumetta::test
