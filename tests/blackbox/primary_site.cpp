@@ -30,12 +30,7 @@ QString PrimarySite::link(const QByteArray& path)
 
 QList<test::ReceivedRequest> PrimarySite::requestsFor(const QByteArray& path) const
 {
-    QList<test::ReceivedRequest> found;
-    for (const test::ReceivedRequest& request : server_.requests()) {
-        if (request.target.split('?').first() == path)
-            found.append(request);
-    }
-    return found;
+    return server_.requestsFor(path);
 }
 
 const QByteArray& testVideo()

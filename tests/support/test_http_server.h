@@ -42,6 +42,20 @@ struct TestResponse {
     // >= 0: after this many body bytes, reset the connection.
     qint64 resetAfter = -1;
 
+    // Validators, sent when set (e.g. "\"v1\"" and "Sun, 06 Nov 1994 08:49:37 GMT").
+    QByteArray etag;
+    QByteArray lastModified;
+    // How a 200 answers "Range: bytes=N-". Honoured: 206 with the bytes from
+    // N (416 when N is at or past the end), unless an If-Range names neither
+    // validator (then the whole body with 200).
+    enum class Ranges {
+        Honoured,
+        Ignored,         // always the whole body with 200
+        IfRangeIgnored,  // the range is honoured whatever If-Range says
+        Misplaced,       // a 206 from N / 2, honestly labelled, instead of from N
+    };
+    Ranges ranges = Ranges::Honoured;
+
     static TestResponse text(const QByteArray& body, const QByteArray& contentType = "text/html");
     static TestResponse redirect(const QByteArray& location, int status = 302);
     qint64 bodySize() const { return generatedSize >= 0 ? generatedSize : body.size(); }
@@ -71,6 +85,9 @@ public:
 
     // Call before requests are made on it.
     void route(const QByteArray& path, const TestResponse& response);
+    // The k-th request for `path` gets the k-th response; the last one
+    // answers every request after it.
+    void route(const QByteArray& path, const QList<TestResponse>& inTurn);
 
     int port() const { return acceptor_.port(); }
     // "https://127.0.0.1:<port><path>" (http:// in Mode::Http).
@@ -79,7 +96,10 @@ public:
     QString connectToEntry() const;
 
     QList<ReceivedRequest> requests() const;
-    // Body bytes handed to the connection for a path, over all its requests.
+    // The requests for `path` (its query left out).
+    QList<ReceivedRequest> requestsFor(const QByteArray& path) const;
+    // Body bytes handed to the connection for a path, over all its requests
+    // (parts and whole bodies alike).
     qint64 bodyBytesSent(const QByteArray& path) const;
     int connectionCount() const { return acceptor_.connectionCount(); }
     // Waits until every connection so far has been answered and closed.
@@ -87,14 +107,15 @@ public:
 
 private:
     void serve(ServerConnection& connection);
-    void answer(ServerConnection& connection, const QByteArray& path, const TestResponse& response);
+    void answer(ServerConnection& connection, const QByteArray& path, const ReceivedRequest& request,
+                const TestResponse& response);
     void countSent(const QByteArray& path, qint64 bytes);
 
     Mode mode_;
     SSL_CTX* tls_ = nullptr;
-    QMap<QByteArray, TestResponse> routes_;
-
     mutable std::mutex mutex_;
+    QMap<QByteArray, QList<TestResponse>> routes_;
+    QMap<QByteArray, int> answered_;
     QList<ReceivedRequest> requests_;
     QMap<QByteArray, qint64> sent_;
     LoopbackAcceptor acceptor_;
