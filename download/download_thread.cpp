@@ -144,7 +144,7 @@ bool TDownloadThread::transfer()
         options.userAgent = kDownloadUserAgent;
         QIODeviceSink sink(file);
         http::DownloadProgress progress;
-        progress.workBegin = [this](qint64 count) { TransferWorkBegin(count); };
+        progress.workBegin = [this](const http::ResponseHead& head) { TransferWorkBegin(head.announced); };
         progress.work = [this](qint64 count) { TransferWork(count); };
         progress.tick = [this] { catchUp(); };
         try {
