@@ -13,6 +13,7 @@
 #include "conversion/conversion.h"
 #include "download/download_thread.h"
 #include "conversion/file_naming.h"
+#include "grab/stream_renewal.h"
 #include "intake/intake_texts.h"
 #include "settings/ui/proxy_form.h"
 
@@ -63,6 +64,11 @@ void T_mainForm::StartAdvToolButtonClick()
     setup.converter = converterPath(services_.programFolder);
     setup.http = services_.http;
     set_proxy(setup.http, proxyForm_ ? proxyForm_->currentProxy() : ProxySettings{});
+    setup.filenamet = job.filenamet;
+    setup.bytesDone = job.bytesDone;
+    setup.validator = job.validator;
+    setup.downloaded = job.downloaded;
+    setup.renewStream = [link = job.link](const HttpOptions& http) { return regrabStream(link, http); };
 
     auto* download = new TDownloadThread(std::move(setup), port_, this, workers_);
     const uint32_t id = lastThreadId_;
