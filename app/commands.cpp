@@ -49,6 +49,10 @@ void T_mainForm::StartAdvToolButtonClick()
         // A run that failed left "Failed" here; counting on from it is impossible.
         job.progressText = QStringLiteral("0%");
         job.rowNote.clear();
+        // Named before any run exists, so that every run of the job, also one
+        // started while a stopped one is still ending, uses the one file.
+        if (job.filenamet.isEmpty())
+            job.filenamet = temporaryDownloadName();
     });
     enable_buttons();
 

@@ -83,6 +83,11 @@ QString failureText(const HttpError& error, const PartialFile& file, int retries
 
 }  // namespace
 
+QString temporaryDownloadName()
+{
+    return RandomString(QStringLiteral("22222222")) + QStringLiteral(".flv");
+}
+
 TDownloadThread::TDownloadThread(Setup setup, std::shared_ptr<UiPort> port, DownloadTarget* target,
                                  RunningWorkers& workers)
     : WorkerThread(std::move(port), workers), setup_(std::move(setup)), target_(target)
@@ -198,33 +203,36 @@ bool TDownloadThread::transfer()
 QString TDownloadThread::openPartialFile()
 {
     streamLength_ = setup_.size > 0 ? setup_.size : -1;
-    if (isPlainFileName(setup_.filenamet) && file_.openExisting(pathInFolder(setup_.saveto, setup_.filenamet))) {
+    if (isPlainFileName(setup_.filenamet) && file_.open(pathInFolder(setup_.saveto, setup_.filenamet))) {
         filenamet = setup_.filenamet;
-        validator_ = setup_.validator;
     } else {
-        // None yet, or the earlier one is gone: the stream from its first
-        // byte, into a file of a new name.
-        setup_.bytesDone = 0;
-        setup_.downloaded = false;
         for (int attempt = 0; attempt < kTemporaryNameTries && !file_.isOpen(); ++attempt) {
-            filenamet = RandomString(QStringLiteral("22222222")) + QStringLiteral(".flv");
+            filenamet = temporaryDownloadName();
             file_.create(pathInFolder(setup_.saveto, filenamet));
         }
         if (!file_.isOpen())
             return QStringLiteral("Cannot create %1: %2").arg(pathInFolder(setup_.saveto, filenamet), file_.errorString());
-        report([name = filenamet](TItem& job) {
-            job.filenamet = name;
-            job.bytesDone = 0;
-            job.validator.clear();
-            job.downloaded = false;
-        });
+        report([name = filenamet](TItem& job) { job.filenamet = name; });
     }
     // A run of the job that was stopped a moment ago may still be ending on
     // this file; what it writes must be in before this run reads the length.
     while (!file_.tryLock() && !Terminated())
         msleep(kStopCheckInterval.count());
-    if (const qint64 had = file_.size(); had > 0)
+
+    const qint64 had = file_.size();
+    if (had > 0) {
+        validator_ = setup_.validator;
         report([text = shareText(had)](TItem& job) { job.progressText = text; });
+    } else if (setup_.bytesDone != 0 || setup_.downloaded || !setup_.validator.isEmpty()) {
+        // The earlier file is gone: the stream from its first byte.
+        setup_.bytesDone = 0;
+        setup_.downloaded = false;
+        report([](TItem& job) {
+            job.bytesDone = 0;
+            job.validator.clear();
+            job.downloaded = false;
+        });
+    }
     return {};
 }
 

@@ -18,6 +18,9 @@ struct TItem;
 // The user agent of stream downloads.
 inline const QString kDownloadUserAgent = QStringLiteral("Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1)");
 
+// A name for a job's temporary file: eight random lower-case letters and ".flv".
+QString temporaryDownloadName();
+
 // Carries out one started job: the stream into the save folder under the
 // job's temporary name, picking up what an earlier run left there, with the
 // progress in the job's row; passing faults are retried by themselves and an
@@ -43,7 +46,9 @@ public:
 
         // Where earlier runs of the job left it (the job's own fields): its
         // temporary file, the bytes it counted in it, the version of the
-        // stream they are of, and whether the whole stream is there.
+        // stream they are of, and whether the whole stream is there. A name
+        // whose file is not there (yet) is made; without a name the thread
+        // makes one up and reports it.
         QString filenamet;
         int64_t bytesDone = 0;
         QString validator;

@@ -23,10 +23,10 @@ PartialFile::~PartialFile()
     close();
 }
 
-bool PartialFile::openExisting(const QString& path)
+bool PartialFile::open(const QString& path)
 {
     close();
-    fd_ = ::open(QFile::encodeName(path).constData(), kOpenFlags);
+    fd_ = ::open(QFile::encodeName(path).constData(), kOpenFlags | O_CREAT, kNewFileMode);
     if (fd_ < 0)
         return fail();
     struct stat status {};

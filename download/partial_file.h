@@ -17,8 +17,9 @@ public:
     PartialFile(const PartialFile&) = delete;
     PartialFile& operator=(const PartialFile&) = delete;
 
-    // The file at `path`, if a plain file is there, to go on at its end.
-    bool openExisting(const QString& path);
+    // The plain file at `path`, to go on at its end, made empty if it is
+    // not there. An earlier run of the same job may be opening it too.
+    bool open(const QString& path);
     // A new, empty file at `path`; false if anything is there already.
     bool create(const QString& path);
     void close();

@@ -168,21 +168,22 @@ TEST_F(ResumeTest, AJobWithTheWholeStreamThereIsNotDownloadedAgain)
     }
 }
 
-TEST_F(ResumeTest, AnEarlierFileThatIsGoneIsNotLookedForAgain)
+TEST_F(ResumeTest, AnEarlierFileThatIsGoneMeansTheStreamFromItsFirstByte)
 {
     server_.route("/video", stream());
     DownloadRun run;
     TDownloadThread::Setup setup = run.setup(server_.url("/video"), kSize);
     setup.filenamet = QStringLiteral("vanished.flv");
     setup.bytesDone = kHave;
-    setup.validator = QString::fromLatin1(kV1);
+    setup.validator = QStringLiteral("\"v0\"");
+    run.target.job.bytesDone = kHave;
 
     run.start(std::move(setup));
     ASSERT_TRUE(run.waitUntilEnded());
 
-    EXPECT_NE(run.target.job.filenamet, QStringLiteral("vanished.flv"));
-    EXPECT_TRUE(isTemporaryName(run.target.job.filenamet));
     EXPECT_TRUE(run.saved(kFinalName) == patternBytes(0, kSize));
+    EXPECT_EQ(run.savedFiles(), QStringList{kFinalName});
+    EXPECT_EQ(run.target.job.validator, QString::fromLatin1(kV1));
     ASSERT_EQ(server_.requests().size(), 1);
     EXPECT_TRUE(server_.requests().first().header("Range").isNull());
 }
