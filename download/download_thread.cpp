@@ -9,6 +9,7 @@
 #include "conversion/file_naming.h"
 #include "conversion/finishing_step.h"
 #include "download/download_target.h"
+#include "download/partial_file.h"
 #include "download/resume_rules.h"
 #include "download/retry_policy.h"
 #include "grab/text_decoders.h"
@@ -107,10 +108,12 @@ void TDownloadThread::Execute()
     // The job is marked downloading by Start, before this thread exists; a
     // report of it from here could arrive after a Stop and undo it.
     total_size = 0;
+    // Held to the end: a new run of the job waits for this one to let go.
+    PartialFile file;
+    file_ = &file;
     if (transfer())
         finish();
-    // Held to the end: a new run of the job waits for this one to let go.
-    file_.close();
+    file_ = nullptr;
 }
 
 void TDownloadThread::finish()
@@ -165,11 +168,11 @@ bool TDownloadThread::transfer()
     Outcome outcome = Outcome::Failed;
     if (failure.isEmpty() && Terminated())
         outcome = Outcome::Stopped;
-    else if (failure.isEmpty() && holdsWholeStream(file_.size(), streamLength_, setup_.bytesDone, setup_.downloaded))
+    else if (failure.isEmpty() && holdsWholeStream(file_->size(), streamLength_, setup_.bytesDone, setup_.downloaded))
         outcome = Outcome::Complete;
     else if (failure.isEmpty())
         outcome = fetch(failure);
-    const qint64 done = file_.size();
+    const qint64 done = file_->size();
 
     if (outcome == Outcome::Complete) {
         report([done](TItem& job) {
@@ -203,23 +206,23 @@ bool TDownloadThread::transfer()
 QString TDownloadThread::openPartialFile()
 {
     streamLength_ = setup_.size > 0 ? setup_.size : -1;
-    if (isPlainFileName(setup_.filenamet) && file_.open(pathInFolder(setup_.saveto, setup_.filenamet))) {
+    if (isPlainFileName(setup_.filenamet) && file_->open(pathInFolder(setup_.saveto, setup_.filenamet))) {
         filenamet = setup_.filenamet;
     } else {
-        for (int attempt = 0; attempt < kTemporaryNameTries && !file_.isOpen(); ++attempt) {
+        for (int attempt = 0; attempt < kTemporaryNameTries && !file_->isOpen(); ++attempt) {
             filenamet = temporaryDownloadName();
-            file_.create(pathInFolder(setup_.saveto, filenamet));
+            file_->create(pathInFolder(setup_.saveto, filenamet));
         }
-        if (!file_.isOpen())
-            return QStringLiteral("Cannot create %1: %2").arg(pathInFolder(setup_.saveto, filenamet), file_.errorString());
+        if (!file_->isOpen())
+            return QStringLiteral("Cannot create %1: %2").arg(pathInFolder(setup_.saveto, filenamet), file_->errorString());
         report([name = filenamet](TItem& job) { job.filenamet = name; });
     }
     // A run of the job that was stopped a moment ago may still be ending on
     // this file; what it writes must be in before this run reads the length.
-    while (!file_.tryLock() && !Terminated())
+    while (!file_->tryLock() && !Terminated())
         msleep(kStopCheckInterval.count());
 
-    const qint64 had = file_.size();
+    const qint64 had = file_->size();
     if (had > 0) {
         validator_ = setup_.validator;
         report([text = shareText(had)](TItem& job) { job.progressText = text; });
@@ -245,7 +248,7 @@ TDownloadThread::Outcome TDownloadThread::fetch(QString& failure)
     for (;;) {
         if (Terminated())
             return Outcome::Stopped;
-        const qint64 from = file_.size();
+        const qint64 from = file_->size();
         try {
             attempt(url, from);
             return Outcome::Complete;
@@ -259,7 +262,7 @@ TDownloadThread::Outcome TDownloadThread::fetch(QString& failure)
         } catch (const HttpError& error) {
             if (error.kind() == HttpError::Kind::Stopped)
                 return Outcome::Stopped;
-            if (file_.size() - from >= kProgressThatRenewsRetries)
+            if (file_->size() - from >= kProgressThatRenewsRetries)
                 retries = 0;
             if (error.kind() == HttpError::Kind::HttpStatus && error.httpStatus() == 416 && from > 0) {
                 if (completeAfterUnsatisfiableRange(from, streamLength_, error))
@@ -288,7 +291,7 @@ TDownloadThread::Outcome TDownloadThread::fetch(QString& failure)
             }
             if (Terminated())
                 return Outcome::Stopped;
-            failure = failureText(error, file_, retries);
+            failure = failureText(error, *file_, retries);
             return Outcome::Failed;
         }
     }
@@ -306,14 +309,14 @@ void TDownloadThread::attempt(const QString& url, qint64 from)
     progress.workBegin = [this](const http::ResponseHead& head) { TransferWorkBegin(head); };
     progress.work = [this](qint64 received) { TransferWork(bodyStart_ + received); };
     progress.tick = [this] { catchUp(); };
-    http::download(url, options, file_, progress, {from, validator_});
+    http::download(url, options, *file_, progress, {from, validator_});
     if (unposted_ >= 0)
         postProgress(unposted_);
 }
 
 bool TDownloadThread::restartFromFirstByte()
 {
-    if (!file_.truncate())
+    if (!file_->truncate())
         return false;
     validator_.clear();
     report([](TItem& job) {
@@ -375,10 +378,10 @@ void TDownloadThread::TransferWorkBegin(const http::ResponseHead& head)
     case BodyUse::Refuse:
         throw RefusedBody{};
     case BodyUse::Restart:
-        if (from_ > 0 && !file_.truncate()) {
+        if (from_ > 0 && !file_->truncate()) {
             throw HttpError(HttpError::Kind::LocalWrite,
                             QStringLiteral("Could not empty %1 for the whole stream: %2")
-                                .arg(filenamet, file_.errorString()));
+                                .arg(filenamet, file_->errorString()));
         }
         bodyStart_ = 0;
         validator_ = head.validator;

@@ -5,7 +5,6 @@
 #include <memory>
 #include <optional>
 
-#include "download/partial_file.h"
 #include "http/http_client.h"
 #include "http/http_options.h"
 #include "jobs/worker_thread.h"
@@ -13,6 +12,7 @@
 namespace lumetta {
 
 class DownloadTarget;
+class PartialFile;
 struct TItem;
 
 // The user agent of stream downloads.
@@ -98,7 +98,7 @@ private:
     Setup setup_;
     DownloadTarget* target_;
 
-    PartialFile file_;
+    PartialFile* file_ = nullptr;  // while Execute runs
     QString filenamet;
     // The stream as this run knows it: its whole length (-1 unknown) and
     // the version the file's bytes are of.
