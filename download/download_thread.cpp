@@ -70,15 +70,16 @@ QString saveFolderFault(const QString& folder)
     return {};
 }
 
-// What the row's note says about a failure that ends the run.
-QString failureText(const HttpError& error, const PartialFile& file, int retries)
+// What the row's note says about a failure that ends the run, after
+// `retriesSpent` retries of the same kind of fault.
+QString failureText(const HttpError& error, const PartialFile& file, int retriesSpent)
 {
     if (error.kind() == HttpError::Kind::LocalWrite && file.diskFull()) {
         return QStringLiteral("Disk full: the save folder has no room for the rest of the download (%1).")
             .arg(file.errorString());
     }
-    if (retries > 0)
-        return error.message() + QStringLiteral(" (given up after %1 retries)").arg(retries);
+    if (retriesSpent > 0)
+        return error.message() + QStringLiteral(" (given up after %1 retries)").arg(retriesSpent);
     return error.message();
 }
 
@@ -270,7 +271,8 @@ TDownloadThread::Outcome TDownloadThread::fetch(QString& failure)
                 if (restartFromFirstByte())
                     continue;
             }
-            switch (retry::remedyFor(error)) {
+            const retry::Remedy remedy = retry::remedyFor(error);
+            switch (remedy) {
             case retry::Remedy::Retry:
                 if (retries < retry::kRetries) {
                     ++retries;
@@ -291,7 +293,7 @@ TDownloadThread::Outcome TDownloadThread::fetch(QString& failure)
             }
             if (Terminated())
                 return Outcome::Stopped;
-            failure = failureText(error, *file_, retries);
+            failure = failureText(error, *file_, remedy == retry::Remedy::Retry ? retries : 0);
             return Outcome::Failed;
         }
     }
