@@ -15,7 +15,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -26,13 +25,9 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "bench/engine_run.h"
 #include "bench/stream_server.h"
-#include "download/download_target.h"
-#include "download/download_thread.h"
 #include "http/http_global.h"
-#include "jobs/running_workers.h"
-#include "jobs/titem.h"
-#include "jobs/ui_port.h"
 #include "support/test_certificates.h"
 
 extern char** environ;
@@ -83,25 +78,9 @@ void resetPeakMemory()
         clearRefs.write("5");
 }
 
-// Counts the row updates the UI thread receives and keeps the job's end.
-class CountingTarget : public QObject, public DownloadTarget {
-public:
-    void downloadChanged(uint32_t, const std::function<void(TItem&)>& change) override
-    {
-        change(job);
-        ++updates;
-    }
-    void showDownloadMessage(const QString&) override {}
-    TItem job;
-    int updates = 0;
-};
-
 Run runEngine(const QString& url, qint64 size, const QString& folder)
 {
-    CountingTarget target;
-    target.job.status = kStatusDownloading;
-    RunningWorkers workers;
-    const std::shared_ptr<UiPort> port = UiPort::create(&target);
+    bench::CountingTarget target;
     TDownloadThread::Setup setup;
     setup.threadId = 1;
     setup.url = url;
@@ -118,19 +97,10 @@ Run runEngine(const QString& url, qint64 size, const QString& folder)
     getrusage(RUSAGE_SELF, &before);
     QElapsedTimer timer;
     timer.start();
-    {
-        TDownloadThread download(std::move(setup), port, &target, workers);
-        QEventLoop loop;
-        QObject::connect(&download, &QThread::finished, &loop, &QEventLoop::quit);
-        download.start(QThread::LowestPriority);
-        loop.exec();
-        download.wait();
-        QCoreApplication::processEvents();
-    }
+    bench::runDownload(std::move(setup), target);
     run.seconds = timer.nsecsElapsed() / 1e9;
     rusage after{};
     getrusage(RUSAGE_SELF, &after);
-    port->close();
     run.cpuSeconds = cpuOf(after) - cpuOf(before);
     run.peakMB = statusBytes("VmHWM") / kMB;
     run.growthMB = (statusBytes("VmHWM") - residentBefore) / kMB;

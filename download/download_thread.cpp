@@ -1,15 +1,17 @@
 #include "download/download_thread.h"
 
-#include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <cmath>
 
 #include "conversion/conversion.h"
-#include "http/download_sink.h"
-#include "download/download_target.h"
 #include "conversion/file_naming.h"
 #include "conversion/finishing_step.h"
-#include "http/http_client.h"
+#include "download/download_target.h"
+#include "download/partial_file.h"
+#include "download/resume_rules.h"
+#include "download/retry_policy.h"
 #include "grab/text_decoders.h"
 #include "jobs/fmt_file_size.h"
 #include "jobs/titem.h"
@@ -20,10 +22,22 @@ namespace lumetta {
 namespace {
 
 constexpr auto kRowUpdateInterval = std::chrono::milliseconds(50);
+// How often a wait looks at Stop.
+constexpr auto kStopCheckInterval = std::chrono::milliseconds(50);
 // A fresh temporary name for each try; an existing file is never replaced.
 constexpr int kTemporaryNameTries = 8;
+// Below this many bytes announced a share is not worth showing.
+constexpr qint64 kShareShownAbove = 500;
+// A try that took the stream this much further starts the count of retries
+// afresh: a long download on a line that drops now and then is not given
+// up, while one that fails at the same place every time is.
+constexpr qint64 kProgressThatRenewsRetries = 1024 * 1024;
 
 const QString kZeroPercent = QStringLiteral("0%");
+
+// A body that does not fit the file: the request ends before any of it is
+// written, and the stream is taken again from its first byte.
+struct RefusedBody {};
 
 // The row's progress while the server's length is known: a share.
 QString percentOf(qint64 count, qint64 totalSize)
@@ -56,7 +70,25 @@ QString saveFolderFault(const QString& folder)
     return {};
 }
 
+// What the row's note says about a failure that ends the run, after
+// `retriesSpent` retries of the same kind of fault.
+QString failureText(const HttpError& error, const PartialFile& file, int retriesSpent)
+{
+    if (error.kind() == HttpError::Kind::LocalWrite && file.diskFull()) {
+        return QStringLiteral("Disk full: the save folder has no room for the rest of the download (%1).")
+            .arg(file.errorString());
+    }
+    if (retriesSpent > 0)
+        return error.message() + QStringLiteral(" (given up after %1 retries)").arg(retriesSpent);
+    return error.message();
+}
+
 }  // namespace
+
+QString temporaryDownloadName()
+{
+    return RandomString(QStringLiteral("22222222")) + QStringLiteral(".flv");
+}
 
 TDownloadThread::TDownloadThread(Setup setup, std::shared_ptr<UiPort> port, DownloadTarget* target,
                                  RunningWorkers& workers)
@@ -77,10 +109,16 @@ void TDownloadThread::Execute()
     // The job is marked downloading by Start, before this thread exists; a
     // report of it from here could arrive after a Stop and undo it.
     total_size = 0;
+    // Held to the end: a new run of the job waits for this one to let go.
+    PartialFile file;
+    file_ = &file;
+    if (transfer())
+        finish();
+    file_ = nullptr;
+}
 
-    if (!transfer())
-        return;
-
+void TDownloadThread::finish()
+{
     if (!Terminated()) {
         report([](TItem& job) { job.progressText = kZeroPercent; });
         FinishingJob finishing;
@@ -99,10 +137,7 @@ void TDownloadThread::Execute()
             port().call([target = target_, text] { target->showDownloadMessage(text); });
         };
         hooks.randomSuffix = [] { return RandomString(QStringLiteral("123")); };
-        hooks.pause = [this](int) {
-            for (int waited = 0; waited < setup_.pauseBeforeRenamesMs && !Terminated(); waited += 50)
-                msleep(std::min(50, setup_.pauseBeforeRenamesMs - waited));
-        };
+        hooks.pause = [this](int) { sleepUnlessStopped(std::chrono::milliseconds(setup_.pauseBeforeRenamesMs)); };
         const FinishingResult result = finishDownload(finishing, hooks);
         if (!Terminated()) {
             report([result](TItem& job) {
@@ -129,52 +164,273 @@ void TDownloadThread::Execute()
 bool TDownloadThread::transfer()
 {
     QString failure = saveFolderFault(setup_.saveto);
-    QFile file;
-    for (int attempt = 0; failure.isEmpty() && attempt < kTemporaryNameTries && !file.isOpen(); ++attempt) {
-        filenamet = RandomString(QStringLiteral("22222222")) + QStringLiteral(".flv");
-        file.setFileName(pathInFolder(setup_.saveto, filenamet));
-        file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered);
-    }
-    report([name = filenamet](TItem& job) { job.filenamet = name; });
+    if (failure.isEmpty())
+        failure = openPartialFile();
+    Outcome outcome = Outcome::Failed;
+    if (failure.isEmpty() && Terminated())
+        outcome = Outcome::Stopped;
+    else if (failure.isEmpty() && holdsWholeStream(file_->size(), streamLength_, setup_.bytesDone, setup_.downloaded))
+        outcome = Outcome::Complete;
+    else if (failure.isEmpty())
+        outcome = fetch(failure);
+    const qint64 done = file_->size();
 
-    if (failure.isEmpty() && !file.isOpen())
-        failure = QStringLiteral("Cannot create %1: %2").arg(file.fileName(), file.errorString());
-    if (file.isOpen()) {
-        HttpOptions options = setup_.http;
-        options.userAgent = kDownloadUserAgent;
-        QIODeviceSink sink(file);
-        http::DownloadProgress progress;
-        progress.workBegin = [this](qint64 count) { TransferWorkBegin(count); };
-        progress.work = [this](qint64 count) { TransferWork(count); };
-        progress.tick = [this] { catchUp(); };
-        try {
-            http::download(setup_.url, options, sink, progress);
-            if (unposted_ >= 0)
-                postProgress(unposted_);
-        } catch (const HttpError& error) {
-            if (error.kind() != HttpError::Kind::Stopped)
-                failure = error.message();
-        }
-        file.close();
+    if (outcome == Outcome::Complete) {
+        report([done](TItem& job) {
+            job.bytesDone = done;
+            job.downloaded = true;
+        });
+        if (!Terminated())
+            return true;
     }
-
-    if (!failure.isEmpty()) {
+    if (outcome == Outcome::Failed) {
         // The job can be started again; its row says why this run failed.
-        report([failure](TItem& job) {
+        report([failure, done](TItem& job) {
             job.status = kStatusReady;
             job.progressText = QStringLiteral("Failed");
             job.rowNote = failure;
+            if (done >= 0)
+                job.bytesDone = done;
         });
         return false;
     }
-    if (Terminated()) {
+    // Stopped: the row keeps the share that is in the file, for Start to go on from.
+    report([done, text = shareText(done)](TItem& job) {
+        job.status = kStatusReady;
+        job.progressText = text;
+        if (done >= 0)
+            job.bytesDone = done;
+    });
+    return false;
+}
+
+QString TDownloadThread::openPartialFile()
+{
+    streamLength_ = setup_.size > 0 ? setup_.size : -1;
+    if (isPlainFileName(setup_.filenamet) && file_->open(pathInFolder(setup_.saveto, setup_.filenamet))) {
+        filenamet = setup_.filenamet;
+    } else {
+        for (int attempt = 0; attempt < kTemporaryNameTries && !file_->isOpen(); ++attempt) {
+            filenamet = temporaryDownloadName();
+            file_->create(pathInFolder(setup_.saveto, filenamet));
+        }
+        if (!file_->isOpen())
+            return QStringLiteral("Cannot create %1: %2").arg(pathInFolder(setup_.saveto, filenamet), file_->errorString());
+        report([name = filenamet](TItem& job) { job.filenamet = name; });
+    }
+    // A run of the job that was stopped a moment ago may still be ending on
+    // this file; what it writes must be in before this run reads the length.
+    while (!file_->tryLock() && !Terminated())
+        msleep(kStopCheckInterval.count());
+
+    const qint64 had = file_->size();
+    if (had > 0) {
+        validator_ = setup_.validator;
+        report([text = shareText(had)](TItem& job) { job.progressText = text; });
+    } else if (setup_.bytesDone != 0 || setup_.downloaded || !setup_.validator.isEmpty()) {
+        // The earlier file is gone: the stream from its first byte.
+        setup_.bytesDone = 0;
+        setup_.downloaded = false;
         report([](TItem& job) {
-            job.status = kStatusReady;
-            job.progressText = kZeroPercent;
+            job.bytesDone = 0;
+            job.validator.clear();
+            job.downloaded = false;
         });
-        return false;
     }
+    return {};
+}
+
+TDownloadThread::Outcome TDownloadThread::fetch(QString& failure)
+{
+    QString url = setup_.url;
+    int retries = 0;
+    bool renewed = false;
+    bool refused = false;
+    for (;;) {
+        if (Terminated())
+            return Outcome::Stopped;
+        const qint64 from = file_->size();
+        try {
+            attempt(url, from);
+            return Outcome::Complete;
+        } catch (const RefusedBody&) {
+            if (!refused && restartFromFirstByte()) {
+                refused = true;
+                continue;
+            }
+            failure = QStringLiteral("The server sent a part of the stream other than the one asked for.");
+            return Outcome::Failed;
+        } catch (const HttpError& error) {
+            if (error.kind() == HttpError::Kind::Stopped)
+                return Outcome::Stopped;
+            if (file_->size() - from >= kProgressThatRenewsRetries)
+                retries = 0;
+            if (error.kind() == HttpError::Kind::HttpStatus && error.httpStatus() == 416 && from > 0) {
+                if (completeAfterUnsatisfiableRange(from, streamLength_, error))
+                    return Outcome::Complete;
+                if (restartFromFirstByte())
+                    continue;
+            }
+            const retry::Remedy remedy = retry::remedyFor(error);
+            switch (remedy) {
+            case retry::Remedy::Retry:
+                if (retries < retry::kRetries) {
+                    ++retries;
+                    if (!waitBeforeRetry(retries, error))
+                        return Outcome::Stopped;
+                    continue;
+                }
+                break;
+            case retry::Remedy::Renew:
+                if (!renewed && setup_.renewStream) {
+                    renewed = true;
+                    if (renew(url))
+                        continue;
+                }
+                break;
+            case retry::Remedy::GiveUp:
+                break;
+            }
+            if (Terminated())
+                return Outcome::Stopped;
+            failure = failureText(error, *file_, remedy == retry::Remedy::Retry ? retries : 0);
+            return Outcome::Failed;
+        }
+    }
+}
+
+void TDownloadThread::attempt(const QString& url, qint64 from)
+{
+    from_ = from;
+    bodyStart_ = from;
+    total_size = 0;
+    unposted_ = -1;
+    HttpOptions options = setup_.http;
+    options.userAgent = kDownloadUserAgent;
+    http::DownloadProgress progress;
+    progress.workBegin = [this](const http::ResponseHead& head) { TransferWorkBegin(head); };
+    progress.work = [this](qint64 received) { TransferWork(bodyStart_ + received); };
+    progress.tick = [this] { catchUp(); };
+    http::download(url, options, *file_, progress, {from, validator_});
+    if (unposted_ >= 0)
+        postProgress(unposted_);
+}
+
+bool TDownloadThread::restartFromFirstByte()
+{
+    if (!file_->truncate())
+        return false;
+    validator_.clear();
+    report([](TItem& job) {
+        job.bytesDone = 0;
+        job.validator.clear();
+        job.downloaded = false;
+    });
     return true;
+}
+
+bool TDownloadThread::renew(QString& url)
+{
+    const std::optional<http::ProbedStream> fresh = setup_.renewStream(setup_.http);
+    if (!fresh || Terminated())
+        return false;
+    // The bytes in the file are of the renewed stream only when the site
+    // says it is the same length and version; else it is taken from the
+    // first byte.
+    const bool sameStream = fresh->size > 0 && fresh->size == streamLength_ && !fresh->validator.isEmpty()
+        && fresh->validator == validator_;
+    if (!sameStream && !restartFromFirstByte())
+        return false;
+    url = fresh->url;
+    report([url](TItem& job) { job.url = url; });
+    return true;
+}
+
+bool TDownloadThread::waitBeforeRetry(int retry, const HttpError& error)
+{
+    const double unit = setup_.retryJitter ? setup_.retryJitter() : QRandomGenerator::global()->generateDouble();
+    const auto wait = retry::waitBefore(retry, unit, error, QDateTime::currentDateTimeUtc());
+    // Meanwhile the tooltip says what it waits out.
+    report([note = error.message()](TItem& job) { job.rowNote = note; });
+    for (const retry::CountdownStep& step : retry::countdown(wait)) {
+        if (Terminated())
+            break;
+        report([text = retry::retryText(retry, step.seconds)](TItem& job) { job.progressText = text; });
+        if (setup_.retrySleep)
+            setup_.retrySleep(step.lasts);
+        else
+            sleepUnlessStopped(step.lasts);
+    }
+    report([](TItem& job) { job.rowNote.clear(); });
+    return !Terminated();
+}
+
+void TDownloadThread::sleepUnlessStopped(std::chrono::milliseconds time)
+{
+    while (time.count() > 0 && !Terminated()) {
+        const auto slice = std::min(time, std::chrono::duration_cast<std::chrono::milliseconds>(kStopCheckInterval));
+        msleep(slice.count());
+        time -= slice;
+    }
+}
+
+void TDownloadThread::TransferWorkBegin(const http::ResponseHead& head)
+{
+    switch (useOfBody(head, from_, streamLength_, validator_)) {
+    case BodyUse::Refuse:
+        throw RefusedBody{};
+    case BodyUse::Restart:
+        if (from_ > 0 && !file_->truncate()) {
+            throw HttpError(HttpError::Kind::LocalWrite,
+                            QStringLiteral("Could not empty %1 for the whole stream: %2")
+                                .arg(filenamet, file_->errorString()));
+        }
+        bodyStart_ = 0;
+        validator_ = head.validator;
+        report([validator = validator_](TItem& job) {
+            job.validator = validator;
+            job.bytesDone = 0;
+            job.downloaded = false;
+        });
+        takeStreamLength(head.announced);
+        break;
+    case BodyUse::Append:
+        if (validator_.isEmpty() && !head.validator.isEmpty()) {
+            validator_ = head.validator;
+            report([validator = validator_](TItem& job) { job.validator = validator; });
+        }
+        takeStreamLength(head.range->total >= 0 ? head.range->total
+                                                : head.announced >= 0 ? bodyStart_ + head.announced : -1);
+        break;
+    }
+    total_size = head.announced >= 0 ? bodyStart_ + head.announced : head.announced;
+    if (bodyStart_ > 0) {
+        // Picked up part-way: the share already there shows at once.
+        lastPost_ = std::chrono::steady_clock::now();
+        postProgress(bodyStart_);
+    }
+}
+
+void TDownloadThread::takeStreamLength(qint64 total)
+{
+    if (total < 0 || total == streamLength_)
+        return;
+    streamLength_ = total;
+    // A job without a known length keeps counting; one whose stream turned
+    // out longer or shorter shows its real size.
+    if (setup_.size != -1) {
+        report([total](TItem& job) {
+            job.size = total;
+            job.sizeText = FmtFileSize(total);
+        });
+    }
+}
+
+QString TDownloadThread::shareText(qint64 bytes) const
+{
+    if (setup_.size == -1 || streamLength_ <= kShareShownAbove || bytes < 0)
+        return kZeroPercent;
+    return percentOf(bytes, streamLength_);
 }
 
 void TDownloadThread::TransferWork(qint64 count)
@@ -199,11 +455,18 @@ void TDownloadThread::catchUp()
 void TDownloadThread::postProgress(qint64 count)
 {
     unposted_ = -1;
-    const qint64 totalSize = total_size;
     if (setup_.size == -1) {
-        report([count](TItem& job) { countUp(job, count); });
-    } else if (totalSize > 500) {
-        report([text = percentOf(count, totalSize)](TItem& job) { job.progressText = text; });
+        report([count](TItem& job) {
+            countUp(job, count);
+            job.bytesDone = count;
+        });
+    } else if (total_size > kShareShownAbove) {
+        report([count, text = percentOf(count, total_size)](TItem& job) {
+            job.progressText = text;
+            job.bytesDone = count;
+        });
+    } else {
+        report([count](TItem& job) { job.bytesDone = count; });
     }
 }
 

@@ -1,7 +1,5 @@
 #include "grab/grab_thread.h"
 
-#include <QUrl>
-
 #include "http/http_client.h"
 #include "grab/grab_target.h"
 #include "grab/page_cutter.h"
@@ -65,22 +63,28 @@ void TLumettaGrabThread::grab()
     // A page without a title or without a stream holds no video: it is told
     // once, and nothing is asked of an address that names no host.
     const QString address = cutStreamAddress(*page);
-    if (values.title.isEmpty() || QUrl(address).host().isEmpty()) {
+    if (values.title.isEmpty() || !namesAHost(address)) {
         report([](TItem& job) { job.title.clear(); });
         showError(texts::kNoVideoFound);
         return;
     }
     report([address](TItem& job) { job.url = address; });
-    qint64 size = 0;
+    http::ProbedStream stream;
+    stream.size = 0;
     try {
-        size = http::probeSize(address, setup_.http);
+        stream = http::probe(address, setup_.http);
     } catch (const HttpError& error) {
         if (error.kind() != HttpError::Kind::Stopped)
             showError(error.message() + QStringLiteral("\r\nError3 ") + address);
     } catch (const std::exception& error) {
         showError(QString::fromLocal8Bit(error.what()) + QStringLiteral("\r\nError3 ") + address);
     }
-    report([size](TItem& job) { job.size = size; });
+    report([stream](TItem& job) {
+        job.size = stream.size;
+        // The stream's version as the grab saw it; a download keeps that of
+        // the bytes it has.
+        job.validator = stream.validator;
+    });
 }
 
 std::optional<QString> TLumettaGrabThread::fetchPage(const QString& link)

@@ -1,5 +1,7 @@
 #include "grab/page_cutter.h"
 
+#include <QUrl>
+
 #include "grab/text_decoders.h"
 #include "intake/ascii_text.h"
 
@@ -62,6 +64,11 @@ QString cutStreamAddress(const QString& p)
     if (!address.contains(QLatin1String("http")))
         address.prepend(QStringLiteral("https:"));
     return address;
+}
+
+bool namesAHost(const QString& address)
+{
+    return !QUrl(address).host().isEmpty();
 }
 
 }  // namespace lumetta

@@ -31,4 +31,8 @@ PageValues cutPageValues(const QString& page);
 // address that holds no "http".
 QString cutStreamAddress(const QString& page);
 
+// Whether a cut stream address can be asked for at all: a page without a
+// stream gives one that names no host ("https:&start=0").
+bool namesAHost(const QString& address);
+
 }  // namespace lumetta

@@ -179,6 +179,13 @@ void CurlRequest::setReceiveBuffer(long bytes)
     set(CURLOPT_BUFFERSIZE, bytes);
 }
 
+void CurlRequest::setRangeFrom(qint64 from)
+{
+    // Not CURLOPT_RESUME_FROM_LARGE: with it libcurl fails on a 200, which
+    // is a good answer here (the server sends the whole stream instead).
+    set(CURLOPT_RANGE, (QByteArray::number(from) + '-').constData());
+}
+
 bool CurlRequest::stopRequested()
 {
     if (options_.stop != nullptr && options_.stop->load(std::memory_order_relaxed))
@@ -200,14 +207,25 @@ QByteArray CurlRequest::contentType() const
     return type != nullptr ? QByteArray(type) : QByteArray();
 }
 
+void CurlRequest::noteHeaderLine(const char* data, size_t size)
+{
+    // A status line begins the next response of a redirect chain.
+    if (size >= 5 && qstrncmp(data, "HTTP/", 5) == 0)
+        responseHeaders_.clear();
+    else
+        responseHeaders_.append(QByteArray(data, qsizetype(size)).trimmed());
+}
+
 size_t CurlRequest::headerCallback(char* data, size_t size, size_t count, void* self)
 {
     auto* request = static_cast<CurlRequest*>(self);
     const size_t bytes = size * count;
     if (request->stopRequested())
         return 0;
-    if (!isBlankLine(data, bytes))
+    if (!isBlankLine(data, bytes)) {
+        request->noteHeaderLine(data, bytes);
         return bytes;
+    }
     // The callback sees every response of a redirect chain and the interim
     // 1xx ones; error statuses are ended by libcurl itself. A 2xx is final.
     const long code = request->responseCode();
@@ -282,7 +300,8 @@ void CurlRequest::perform()
     if (!inFinalResponse_) {
         const long code = responseCode();
         throw HttpError(HttpError::Kind::HttpStatus,
-                        QStringLiteral("The requested URL returned error: %1").arg(code), 0, code);
+                        QStringLiteral("The requested URL returned error: %1").arg(code), 0, code,
+                        responseHeaders_);
     }
 }
 
@@ -308,10 +327,10 @@ void CurlRequest::throwFailure(CURLcode result) const
     if (options_.proxy.enabled && (result == CURLE_COULDNT_CONNECT || result == CURLE_COULDNT_RESOLVE_PROXY))
         throw HttpError(HttpError::Kind::Proxy, QStringLiteral("Could not reach the proxy: %1").arg(detail), result);
     if (result == CURLE_HTTP_RETURNED_ERROR)
-        throw HttpError(HttpError::Kind::HttpStatus, detail, result, responseCode());
+        throw HttpError(HttpError::Kind::HttpStatus, detail, result, responseCode(), responseHeaders_);
     if (isTlsFailure(result))
         throw HttpError(HttpError::Kind::Tls, detail, result);
-    throw HttpError(HttpError::Kind::Network, detail, result, responseCode());
+    throw HttpError(HttpError::Kind::Network, detail, result, responseCode(), responseHeaders_);
 }
 
 }  // namespace lumetta::http

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <curl/curl.h>
 #include <exception>
@@ -36,12 +37,19 @@ public:
     // libcurl's receive buffer: each read from the connection, and each
     // piece handed to onBody, is at most this large.
     void setReceiveBuffer(long bytes);
+    // Asks for the bytes from `from` on ("Range: bytes=from-"). A server may
+    // still answer 200 with the whole body: onFinalHeaders decides.
+    void setRangeFrom(qint64 from);
 
     // Runs the transfer; throws HttpError unless it ended well.
     void perform();
 
     // The Content-Type of the final response, empty when none.
     QByteArray contentType() const;
+    // The status and the header lines of the response read last (of the
+    // final one inside onFinalHeaders and after perform()).
+    long responseCode() const;
+    const QList<QByteArray>& responseHeaders() const { return responseHeaders_; }
 
 private:
     static size_t headerCallback(char* data, size_t size, size_t count, void* self);
@@ -54,7 +62,7 @@ private:
     void applyTrustStore();
     void applyProxy();
     bool stopRequested();
-    long responseCode() const;
+    void noteHeaderLine(const char* data, size_t size);
     [[noreturn]] void throwFailure(CURLcode result) const;
 
     const HttpOptions& options_;
@@ -66,6 +74,7 @@ private:
     bool endedOnPurpose_ = false;
     bool stopped_ = false;
     std::exception_ptr callbackFailure_;
+    QList<QByteArray> responseHeaders_;
 };
 
 }  // namespace lumetta::http

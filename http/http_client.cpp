@@ -15,6 +15,11 @@ QString megabytes(qint64 bytes)
     return QString::number(double(bytes) / (1024.0 * 1024.0), 'g', 4);
 }
 
+QString validatorOf(const QList<QByteArray>& headers)
+{
+    return streamValidator(headerValue(headers, "ETag"), headerValue(headers, "Last-Modified"));
+}
+
 }  // namespace
 
 QString getText(const QString& url, const HttpOptions& options)
@@ -32,30 +37,45 @@ QString getText(const QString& url, const HttpOptions& options)
     return decodeBody(body, request.contentType());
 }
 
-qint64 probeSize(const QString& url, const HttpOptions& options)
+ProbedStream probe(const QString& url, const HttpOptions& options)
 {
     CurlRequest request(url, options);
-    qint64 size = -1;
-    request.onFinalHeaders = [&size](qint64 announced) {
-        size = announced;
+    ProbedStream stream;
+    stream.url = url;
+    request.onFinalHeaders = [&stream, &request](qint64 announced) {
+        stream.size = announced;
+        stream.validator = validatorOf(request.responseHeaders());
         return false;
     };
     request.perform();
-    return size;
+    return stream;
 }
 
 DownloadResult download(const QString& url, const HttpOptions& options, DownloadSink& sink,
-                        const DownloadProgress& progress)
+                        const DownloadProgress& progress, const ResumePoint& resume)
 {
-    CurlRequest request(url, options);
+    HttpOptions ranged = options;
+    if (resume.from > 0 && !resume.validator.isEmpty())
+        ranged.headerLines.append(QStringLiteral("If-Range: ") + resume.validator);
+    CurlRequest request(url, ranged);
     // Larger reads than libcurl's 16 KiB: fewer calls into the kernel and
     // into the sink for a body that may run to gigabytes.
     request.setReceiveBuffer(kDownloadBufferBytes);
+    if (resume.from > 0)
+        request.setRangeFrom(resume.from);
     DownloadResult result;
-    request.onFinalHeaders = [&result, &progress](qint64 announced) {
+    request.onFinalHeaders = [&result, &progress, &request](qint64 announced) {
         result.announced = announced;
-        if (progress.workBegin)
-            progress.workBegin(announced);
+        if (progress.workBegin) {
+            ResponseHead head;
+            head.status = request.responseCode();
+            head.announced = announced;
+            const QList<QByteArray>& headers = request.responseHeaders();
+            if (head.status == 206)
+                head.range = parseContentRange(headerValue(headers, "Content-Range"));
+            head.validator = validatorOf(headers);
+            progress.workBegin(head);
+        }
         return true;
     };
     request.onBody = [&result, &sink, &progress](const char* data, size_t size) {

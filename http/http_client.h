@@ -2,9 +2,11 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 #include "http/download_sink.h"
 #include "http/http_error.h"
+#include "http/http_headers.h"
 #include "http/http_options.h"
 
 // One GET per call, on a libcurl handle of its own that lives only as long as
@@ -30,16 +32,30 @@ namespace lumetta::http {
 // Kind::TooLarge.
 QString getText(const QString& url, const HttpOptions& options);
 
-// The body length that the final response announces, learnt without reading
-// any of the body: the transfer ends at the end of that response's headers.
-// -1 when no length is announced (e.g. a chunked body); 0 for a response
-// without a body (204, 304, Content-Length: 0).
-qint64 probeSize(const QString& url, const HttpOptions& options);
+// A stream as a probe finds it, without reading any of its body: the
+// transfer ends at the end of the final response's headers.
+struct ProbedStream {
+    QString url;  // the address probed
+    // The body length announced: -1 when none is (e.g. a chunked body); 0 for
+    // a response without a body (204, 304, Content-Length: 0).
+    qint64 size = -1;
+    QString validator;  // streamValidator of the response; empty when none
+};
+ProbedStream probe(const QString& url, const HttpOptions& options);
+
+// The head of the final response of a download, before any of its body.
+struct ResponseHead {
+    long status = 0;
+    qint64 announced = -1;  // this body's length, with ProbedStream::size's meanings
+    std::optional<ContentRange> range;  // what part of the stream a 206 sends
+    QString validator;
+};
 
 struct DownloadProgress {
-    // Once, at the end of the final response's headers, before any body byte:
-    // the announced length, with probeSize's meaning of -1 and 0.
-    std::function<void(qint64 announced)> workBegin;
+    // Once, at the end of the final response's headers, before any body
+    // byte. It may throw HttpError to refuse the body: the transfer ends
+    // there and download() throws it.
+    std::function<void(const ResponseHead& head)> workBegin;
     // After every piece of the body the sink took: the bytes received so far.
     std::function<void(qint64 received)> work;
     // Often while data flows and about once a second while none does, so that
@@ -52,6 +68,15 @@ struct DownloadResult {
     qint64 received = 0;    // bytes the sink took
 };
 
+// Where a download picks up a stream it has part of: the bytes from `from`
+// on, as long as the stream still has `validator` (If-Range; none is sent
+// when it is empty). A server may answer with the whole stream instead
+// (200); workBegin sees which.
+struct ResumePoint {
+    qint64 from = 0;
+    QString validator;
+};
+
 // Streams the body of the final response into the sink as it arrives.
 // Callbacks run on the calling thread, inside the call; they must not throw
 // (if they do, the transfer ends and the exception comes out of download).
@@ -62,6 +87,6 @@ struct DownloadResult {
 // dropped, and the call succeeds with received == announced. The sink has
 // then taken the file as announced, which is what the caller keeps.
 DownloadResult download(const QString& url, const HttpOptions& options, DownloadSink& sink,
-                        const DownloadProgress& progress = {});
+                        const DownloadProgress& progress = {}, const ResumePoint& resume = {});
 
 }  // namespace lumetta::http

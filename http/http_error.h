@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <stdexcept>
 
@@ -21,12 +23,14 @@ public:
         TooLarge,     // a page beyond the size a page may have
     };
 
-    HttpError(Kind kind, const QString& message, int curlCode = 0, long httpStatus = 0)
+    HttpError(Kind kind, const QString& message, int curlCode = 0, long httpStatus = 0,
+              QList<QByteArray> responseHeaders = {})
         : std::runtime_error(message.toStdString()),
           kind_(kind),
           message_(message),
           curlCode_(curlCode),
-          httpStatus_(httpStatus)
+          httpStatus_(httpStatus),
+          responseHeaders_(std::move(responseHeaders))
     {
     }
 
@@ -37,12 +41,16 @@ public:
     // The status of the last response (or of the proxy's CONNECT answer for
     // Kind::Proxy), 0 when none was received.
     long httpStatus() const { return httpStatus_; }
+    // The header lines of the last response ("Retry-After: 30"), as received;
+    // empty when none was received.
+    const QList<QByteArray>& responseHeaders() const { return responseHeaders_; }
 
 private:
     Kind kind_;
     QString message_;
     int curlCode_;
     long httpStatus_;
+    QList<QByteArray> responseHeaders_;
 };
 
 }  // namespace lumetta

@@ -1,5 +1,7 @@
 #include "jobs/job_controller.h"
 
+#include "grab/stream_renewal.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -140,6 +142,12 @@ TDownloadThread::Setup JobController::downloadSetupFor(const TItem& job, uint32_
     setup.converter = services_.converter;
     setup.http = services_.http;
     set_proxy(setup.http, services_.proxy ? services_.proxy() : ProxySettings{});
+    // Where the last run stopped, so that this one goes on from there.
+    setup.filenamet = job.filenamet;
+    setup.bytesDone = job.bytesDone;
+    setup.validator = job.validator;
+    setup.downloaded = job.downloaded;
+    setup.renewStream = [link = job.link](const HttpOptions& http) { return regrabStream(link, http); };
     return setup;
 }
 
@@ -153,6 +161,10 @@ bool JobController::start(int k)
         // A run that failed left "Failed" here; counting on from it is impossible.
         job.progressText = QStringLiteral("0%");
         job.rowNote.clear();
+        // Named before any run exists, so that every run of the job, also one
+        // started while a stopped one is still ending, uses the one file.
+        if (job.filenamet.isEmpty())
+            job.filenamet = temporaryDownloadName();
         // The key is in place before the download can report anything.
         job.thread_id = id;
     });

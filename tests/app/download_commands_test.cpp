@@ -102,11 +102,13 @@ TEST_F(DownloadCommandsTest, ACountedDownloadStartedAgainAfterAFailureCountsFrom
     EXPECT_TRUE(saved(QStringLiteral("Counted.flv")) == patternBytes(0, kSize));
 }
 
-TEST_F(DownloadCommandsTest, StopEndsTheTransferAndStartDownloadsAnew)
+TEST_F(DownloadCommandsTest, StopEndsTheTransferAndStartGoesOnWhereItStopped)
 {
     constexpr qint64 kSize = 2 * kMiB;
     constexpr qint64 kBefore = kSize / 4;
-    server_.route("/video.flv", TestResponse::pausing(kSize, kBefore, 3s));
+    TestResponse video = TestResponse::pausing(kSize, kBefore, 3s);
+    video.etag = "\"v1\"";
+    server_.route("/video.flv", video);
     services_.http.stallTime = 30s;  // only Stop ends the first run
     start();
     const int row = addJob(QStringLiteral("Clip"), server_.url("/video.flv"), kSize);
@@ -123,23 +125,26 @@ TEST_F(DownloadCommandsTest, StopEndsTheTransferAndStartDownloadsAnew)
     ASSERT_TRUE(waitForDownloads());
     // Far below the server's pause: the stop ended it.
     EXPECT_LT(std::chrono::steady_clock::now() - stoppedAt, 2500ms);
-    EXPECT_EQ(form().items().at(row).status, kStatusReady);
-    EXPECT_EQ(form().items().at(row).progressText, QStringLiteral("0%"));
+    const TItem& stopped = form().items().at(row);
+    EXPECT_EQ(stopped.status, kStatusReady);
+    EXPECT_EQ(stopped.progressText, QStringLiteral("25%"));
+    EXPECT_EQ(stopped.bytesDone, kBefore);
     const QStringList partial = savedFiles();
     ASSERT_EQ(partial.size(), 1) << partial.join(u' ').toStdString();
     EXPECT_TRUE(isTemporaryName(partial.first())) << partial.first().toStdString();
+    EXPECT_EQ(stopped.filenamet, partial.first());
     EXPECT_TRUE(saved(partial.first()) == patternBytes(0, kBefore));
 
-    // Started again: a new transfer from the first byte, into a new file.
+    // Started again: the rest only, into the same file.
     form().StartAdvToolButtonClick();
     ASSERT_TRUE(waitForDownloads());
     EXPECT_EQ(form().items().at(row).status, kStatusFinished);
     EXPECT_EQ(form().items().at(row).progressText, QStringLiteral("100%"));
+    EXPECT_EQ(savedFiles(), QStringList{QStringLiteral("Clip.flv")});
     EXPECT_TRUE(saved(QStringLiteral("Clip.flv")) == patternBytes(0, kSize));
-    QStringList both{partial.first(), QStringLiteral("Clip.flv")};
-    both.sort();
-    EXPECT_EQ(savedFiles(), both);
-    EXPECT_EQ(server_.requests().size(), 2);
+    ASSERT_EQ(server_.requests().size(), 2);
+    EXPECT_EQ(server_.requests().at(1).header("Range"), "bytes=" + QByteArray::number(kBefore) + '-');
+    EXPECT_EQ(server_.bodyBytesSent("/video.flv"), kSize);
 }
 
 TEST_F(DownloadCommandsTest, AStoppedDownloadsLastReportsNeverReachTheRestartedJob)
@@ -167,6 +172,8 @@ TEST_F(DownloadCommandsTest, AStoppedDownloadsLastReportsNeverReachTheRestartedJ
     ASSERT_TRUE(waitForDownloads());
     EXPECT_EQ(form().items().at(row).status, kStatusFinished);
     EXPECT_EQ(form().items().at(row).progressText, QStringLiteral("100%"));
+    // The new run waited for the stopped one to let go of the file, and went on in it.
+    EXPECT_EQ(savedFiles(), QStringList{QStringLiteral("Clip.flv")});
     EXPECT_TRUE(saved(QStringLiteral("Clip.flv")) == patternBytes(0, kSize));
 }
 
@@ -219,10 +226,9 @@ TEST_F(DownloadCommandsTest, AFailedDownloadSaysWhyAndCanBeStartedAgain)
 {
     TestHttpServer untrusted(TestHttpServer::Mode::HttpsUntrusted);
     untrusted.route("/video.flv", TestResponse::text("never"));
-    TestResponse reset;
-    reset.generatedSize = kMiB;
-    reset.resetAfter = kMiB / 3;
-    server_.route("/reset.flv", reset);
+    TestResponse video;
+    video.generatedSize = kMiB;
+    server_.route("/video.flv", video);
     start();
     const struct {
         const char* name;
@@ -230,10 +236,10 @@ TEST_F(DownloadCommandsTest, AFailedDownloadSaysWhyAndCanBeStartedAgain)
         const char* reason;
         bool removeFolder;
     } cases[] = {
+        // Its page, grabbed again for a new address, is not found either.
         {"not found", server_.url("/missing.flv"), "404", false},
-        {"reset", server_.url("/reset.flv"), "reset", false},
         {"untrusted certificate", untrusted.url("/video.flv"), "certificate", false},
-        {"save folder removed before Start", server_.url("/reset.flv"), "does not exist", true},
+        {"save folder removed before Start", server_.url("/video.flv"), "does not exist", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

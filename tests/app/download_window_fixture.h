@@ -63,6 +63,8 @@ protected:
         MainFormTest::SetUp();
         services_.http.connectTimeout = 5s;
         services_.http.stallTime = 2s;
+        // A download whose address is refused grabs its page again: here.
+        services_.http.connectTo = {server_.connectToEntry()};
         services_.programFolder = programDir_.path();
     }
 

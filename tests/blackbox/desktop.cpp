@@ -471,8 +471,9 @@ QList<QStringList> DesktopTest::listRows() const
             continue;
         QList<QStringList> rows;
         QStringList cells;
+        // AT-SPI names the role "table cell"; at-spi2-core 2.46 reads it as "cell".
         for (const AccessibleNode* cell : table->findAll([](const AccessibleNode& node) {
-                 return node.role == QLatin1String("cell");
+                 return node.role == QLatin1String("table cell") || node.role == QLatin1String("cell");
              })) {
             cells.append(cell->name);
             if (cells.size() == 3) {

@@ -10,10 +10,16 @@ namespace lumetta::blackbox {
 
 void PrimarySite::offerVideo(const QByteArray& path, const test::VideoPage& page, const test::TestResponse& stream)
 {
+    offerVideo(path, page, QList<test::TestResponse>{stream});
+}
+
+void PrimarySite::offerVideo(const QByteArray& path, const test::VideoPage& page,
+                             const QList<test::TestResponse>& inTurn)
+{
     server_.route(path, test::TestResponse::text(page.html(), "text/html; charset=utf-8"));
     for (const QByteArray& streamPath : {page.stream480, page.stream720}) {
         if (!streamPath.isEmpty())
-            server_.route(streamPath, stream);
+            server_.route(streamPath, inTurn);
     }
 }
 
@@ -31,12 +37,7 @@ QString PrimarySite::link(const QByteArray& path)
 
 QList<test::ReceivedRequest> PrimarySite::requestsFor(const QByteArray& path) const
 {
-    QList<test::ReceivedRequest> found;
-    for (const test::ReceivedRequest& request : server_.requests()) {
-        if (request.target.split('?').first() == path)
-            found.append(request);
-    }
-    return found;
+    return server_.requestsFor(path);
 }
 
 const QByteArray& testVideo(int seconds)

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
+#include <mutex>
 
 #include "conversion/conversion.h"
 #include "download/download_target.h"
@@ -88,7 +89,58 @@ public:
         setup.http.connectTimeout = 5s;
         setup.http.stallTime = 2s;
         setup.pauseBeforeRenamesMs = 0;
+        // Waits before retries pass at once and are only written down; no jitter.
+        setup.retrySleep = [this](std::chrono::milliseconds time) {
+            std::lock_guard lock(sleepsMutex_);
+            sleeps_.append(time);
+        };
+        setup.retryJitter = [] { return 0.5; };
         return setup;
+    }
+
+    // The same for a job whose earlier run left `partial` in the save folder.
+    TDownloadThread::Setup resumeSetup(const QString& url, qint64 size, const QByteArray& partial,
+                                       const QString& validator)
+    {
+        TDownloadThread::Setup setup = this->setup(url, size);
+        setup.filenamet = QStringLiteral("earliers.flv");
+        setup.bytesDone = partial.size();
+        setup.validator = validator;
+        target.job.filenamet = setup.filenamet;
+        target.job.bytesDone = setup.bytesDone;
+        target.job.validator = validator;
+        QFile file(QDir(saveDir.path()).filePath(setup.filenamet));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(partial) == partial.size());
+        return setup;
+    }
+
+    // What Start passes for the job as the run before this one left it.
+    TDownloadThread::Setup setupToStartAgain(const QString& url, qint64 size)
+    {
+        TItem& job = target.job;
+        job.status = kStatusDownloading;
+        job.progressText = QStringLiteral("0%");
+        job.rowNote.clear();
+        TDownloadThread::Setup setup = this->setup(url, size);
+        setup.filenamet = job.filenamet;
+        setup.bytesDone = job.bytesDone;
+        setup.validator = job.validator;
+        setup.downloaded = job.downloaded;
+        return setup;
+    }
+
+    // The waits before retries, in the order asked for.
+    QList<std::chrono::milliseconds> sleeps() const
+    {
+        std::lock_guard lock(sleepsMutex_);
+        return sleeps_;
+    }
+    qint64 waitedMs() const
+    {
+        qint64 total = 0;
+        for (const std::chrono::milliseconds time : sleeps())
+            total += time.count();
+        return total;
     }
 
     void start(TDownloadThread::Setup setup)
@@ -122,6 +174,8 @@ public:
 private:
     std::shared_ptr<UiPort> port_;
     std::unique_ptr<TDownloadThread> thread_;
+    mutable std::mutex sleepsMutex_;
+    QList<std::chrono::milliseconds> sleeps_;
 };
 
 inline bool isTemporaryName(const QString& name)

@@ -20,7 +20,7 @@ struct ProgressLog {
 
     http::DownloadProgress callbacks()
     {
-        return {[this](qint64 announced) { begins.append(announced); },
+        return {[this](const http::ResponseHead& head) { begins.append(head.announced); },
                 [this](qint64 received) {
                     workBeforeBegin = workBeforeBegin || begins.isEmpty();
                     works.append(received);

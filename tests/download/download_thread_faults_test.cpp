@@ -9,26 +9,13 @@ TEST_F(DownloadThreadTest, AFailedRunLeavesAReadyJobThatSaysWhy)
     TestHttpServer untrusted(TestHttpServer::Mode::HttpsUntrusted);
     untrusted.route("/video", TestResponse::text("never"));
     constexpr qint64 kSize = 1024 * 1024;
-    const auto body = [](auto&& adjust) {
-        TestResponse response;
-        response.generatedSize = kSize;
-        adjust(response);
-        return response;
-    };
-    server_.route("/reset", body([](TestResponse& r) { r.resetAfter = kSize / 3; }));
-    server_.route("/chunked-reset", body([](TestResponse& r) {
-        r.framing = TestResponse::Framing::Chunked;
-        r.resetAfter = kSize / 3;
-    }));
-    server_.route("/shorter", body([](TestResponse& r) { r.announcedLength = 2 * kSize; }));
-    server_.route("/error", [] {
-        TestResponse response = TestResponse::text("broken");
-        response.status = 500;
-        return response;
-    }());
+    TestResponse video;
+    video.generatedSize = kSize;
+    server_.route("/video", video);
     server_.route("/loop", TestResponse::redirect("/loop"));
     server_.route("/to-ftp", TestResponse::redirect("ftp://127.0.0.1/video.flv"));
 
+    // None of these is retried; passing faults are (download_retry_test).
     enum class Folder { Kept, Gone, None };
     struct Case {
         const char* name;
@@ -37,17 +24,14 @@ TEST_F(DownloadThreadTest, AFailedRunLeavesAReadyJobThatSaysWhy)
         Folder folder = Folder::Kept;
     };
     const Case cases[] = {
-        {"reset mid-body", server_.url("/reset"), "reset"},
-        {"chunked body cut", server_.url("/chunked-reset"), "reset"},
-        {"shorter than announced", server_.url("/shorter"), "remaining"},
+        // No page to renew the address from.
         {"not found", server_.url("/missing"), "404"},
-        {"server error", server_.url("/error"), "500"},
         {"redirect loop", server_.url("/loop"), "redirects"},
         {"redirect to ftp", server_.url("/to-ftp"), "ftp"},
         {"certificate not trusted", untrusted.url("/video"), "certificate"},
-        {"save folder gone", server_.url("/reset"), "does not exist", Folder::Gone},
+        {"save folder gone", server_.url("/video"), "does not exist", Folder::Gone},
         // Never "/" + the temporary name.
-        {"no save folder", server_.url("/reset"), "no save folder", Folder::None},
+        {"no save folder", server_.url("/video"), "no save folder", Folder::None},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -67,6 +51,7 @@ TEST_F(DownloadThreadTest, AFailedRunLeavesAReadyJobThatSaysWhy)
         EXPECT_TRUE(run.target.job.rowNote.contains(QLatin1String(c.reason), Qt::CaseInsensitive))
             << run.target.job.rowNote.toStdString();
         EXPECT_TRUE(run.target.messages.isEmpty());
+        EXPECT_TRUE(run.sleeps().isEmpty());
         // Nothing but the temporary file, and no final name.
         const QStringList files = run.savedFiles();
         if (c.folder != Folder::Kept) {
@@ -103,8 +88,9 @@ TEST_F(DownloadThreadTest, StopEndsAStalledTransferAndKeepsThePartialFile)
     // A bound far below the server's stall: the stop, not the stall, ended it.
     EXPECT_LT(std::chrono::steady_clock::now() - stoppedAt, 5s);
 
+    // The row keeps the share that is in the file, for Start to go on from.
     EXPECT_EQ(run.target.job.status, kStatusReady);
-    EXPECT_EQ(run.target.job.progressText, QStringLiteral("0%"));
+    EXPECT_EQ(run.target.job.progressText, QStringLiteral("25%"));
     EXPECT_TRUE(run.target.job.rowNote.isEmpty());
     const QStringList files = run.savedFiles();
     ASSERT_EQ(files.size(), 1) << files.join(u' ').toStdString();

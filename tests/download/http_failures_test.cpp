@@ -44,7 +44,7 @@ TEST_F(HttpFailureTest, AnErrorStatusFailsAndStoresNothing)
         for (const auto& call : std::initializer_list<std::function<void()>>{
                  [&] { http::download(server_.url(c.path), options_, sink_); },
                  [&] { http::getText(server_.url(c.path), options_); },
-                 [&] { http::probeSize(server_.url(c.path), options_); }}) {
+                 [&] { http::probe(server_.url(c.path), options_); }}) {
             const HttpError error = httpErrorOf(call);
             EXPECT_EQ(error.kind(), Kind::HttpStatus);
             EXPECT_EQ(error.httpStatus(), c.status);
@@ -171,7 +171,7 @@ TEST_F(StopTest, ARaisedStopMakesNoRequest)
     options_.stop = &stop_;
 
     EXPECT_EQ(httpErrorOf([&] { http::getText(server_.url("/page"), options_); }).kind(), Kind::Stopped);
-    EXPECT_EQ(httpErrorOf([&] { http::probeSize(server_.url("/page"), options_); }).kind(), Kind::Stopped);
+    EXPECT_EQ(httpErrorOf([&] { http::probe(server_.url("/page"), options_); }).kind(), Kind::Stopped);
     EXPECT_EQ(downloadError(server_.url("/page")).kind(), Kind::Stopped);
     EXPECT_EQ(server_.connectionCount(), 0);
 }

@@ -116,7 +116,7 @@ TEST_F(ProbeTest, GivesTheLengthTheFinalResponseAnnounces)
         SCOPED_TRACE(c.name);
         const QByteArray path = QByteArray("/") + c.name;
         server_.route(path, c.response);
-        EXPECT_EQ(http::probeSize(server_.url(path), options_), c.size);
+        EXPECT_EQ(http::probe(server_.url(path), options_).size, c.size);
     }
 }
 
@@ -128,7 +128,7 @@ TEST_F(ProbeTest, FollowsRedirectsToTheFinalResponse)
     stream.generatedSize = 777;
     server_.route("/stream", stream);
 
-    EXPECT_EQ(http::probeSize(server_.url("/watch"), options_), 777);
+    EXPECT_EQ(http::probe(server_.url("/watch"), options_).size, 777);
 }
 
 TEST_F(ProbeTest, ReadsNoByteOfTheBody)
@@ -142,7 +142,7 @@ TEST_F(ProbeTest, ReadsNoByteOfTheBody)
     server_.route("/stream", stream);
 
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(http::probeSize(server_.url("/stream"), options_), 1024LL * 1024 * 1024);
+    EXPECT_EQ(http::probe(server_.url("/stream"), options_).size, 1024LL * 1024 * 1024);
     EXPECT_LT(secondsSince(start), 20.0);
     server_.waitUntilIdle();
     EXPECT_EQ(server_.bodyBytesSent("/stream"), 0);
@@ -154,7 +154,7 @@ TEST_F(ProbeTest, LeavesAStreamThatFlowsAtOnceUnread)
     stream.generatedSize = 1024LL * 1024 * 1024;
     server_.route("/stream", stream);
 
-    EXPECT_EQ(http::probeSize(server_.url("/stream"), options_), 1024LL * 1024 * 1024);
+    EXPECT_EQ(http::probe(server_.url("/stream"), options_).size, 1024LL * 1024 * 1024);
     server_.waitUntilIdle();
     // What the socket buffers took before the hang-up, no more.
     EXPECT_LT(server_.bodyBytesSent("/stream"), 64LL * 1024 * 1024);
@@ -162,7 +162,7 @@ TEST_F(ProbeTest, LeavesAStreamThatFlowsAtOnceUnread)
 
 TEST_F(ProbeTest, ReportsAnErrorStatus)
 {
-    const HttpError error = httpErrorOf([&] { http::probeSize(server_.url("/missing"), options_); });
+    const HttpError error = httpErrorOf([&] { http::probe(server_.url("/missing"), options_); });
     EXPECT_EQ(error.kind(), HttpError::Kind::HttpStatus);
     EXPECT_EQ(error.message(), QStringLiteral("The requested URL returned error: 404"));
 }

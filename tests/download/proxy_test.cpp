@@ -107,7 +107,7 @@ TEST_F(ProxyTest, EveryKindOfRequestGoesThroughTheProxyWithTheLogin)
     MemorySink sink;
 
     EXPECT_EQ(http::getText(server_.url("/page"), options_), QStringLiteral("through the proxy"));
-    EXPECT_EQ(http::probeSize(server_.url("/stream"), options_), 300000);
+    EXPECT_EQ(http::probe(server_.url("/stream"), options_).size, 300000);
     http::download(server_.url("/stream"), options_, sink);
     EXPECT_TRUE(sink.bytes == patternBytes(0, 300000));
 
@@ -186,7 +186,7 @@ TEST_F(ProxyTest, TheEnvironmentsProxyVariablesAreNotUsed)
 
     // ...these requests do not.
     EXPECT_EQ(http::getText(server_.url("/page"), options_), QStringLiteral("through the proxy"));
-    EXPECT_EQ(http::probeSize(server_.url("/stream"), options_), 300000);
+    EXPECT_EQ(http::probe(server_.url("/stream"), options_).size, 300000);
     EXPECT_EQ(proxy_.connectionCount(), 1);
 }
 

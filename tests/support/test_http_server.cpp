@@ -15,12 +15,21 @@ QByteArray reasonPhrase(int status)
     switch (status) {
     case 200: return "OK";
     case 204: return "No Content";
+    case 206: return "Partial Content";
     case 301: return "Moved Permanently";
     case 302: return "Found";
     case 303: return "See Other";
     case 307: return "Temporary Redirect";
+    case 403: return "Forbidden";
     case 404: return "Not Found";
+    case 408: return "Request Timeout";
+    case 410: return "Gone";
+    case 416: return "Range Not Satisfiable";
+    case 429: return "Too Many Requests";
     case 500: return "Internal Server Error";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    case 504: return "Gateway Timeout";
     default: return "Status";
     }
 }
@@ -41,10 +50,49 @@ ReceivedRequest parseHead(const QByteArray& head)
     return request;
 }
 
-// The first stall or reset mark at or after `from`, or the end of the body.
-qint64 nextStop(const TestResponse& response, qint64 sent)
+// What of the body one request gets: all of it, a part from `offset`, or
+// nothing (416).
+struct Part {
+    int status = 200;
+    qint64 offset = 0;
+    qint64 length = 0;
+    QByteArray contentRange;
+};
+
+// The N of "Range: bytes=N-", or -1 for any other or no range.
+qint64 rangeStart(const ReceivedRequest& request)
 {
-    qint64 stop = response.bodySize();
+    const QByteArray range = request.header("Range");
+    if (!range.startsWith("bytes=") || !range.endsWith('-'))
+        return -1;
+    bool ok = false;
+    const qint64 from = range.mid(6, range.size() - 7).toLongLong(&ok);
+    return ok ? from : -1;
+}
+
+Part partFor(const ReceivedRequest& request, const TestResponse& response)
+{
+    const qint64 size = response.bodySize();
+    const Part whole{response.status, 0, size, {}};
+    const qint64 from = rangeStart(request);
+    if (response.status != 200 || response.ranges == TestResponse::Ranges::Ignored || from < 0)
+        return whole;
+    const QByteArray ifRange = request.header("If-Range");
+    const bool sameVersion = ifRange.isEmpty() || (!response.etag.isEmpty() && ifRange == response.etag)
+        || (!response.lastModified.isEmpty() && ifRange == response.lastModified);
+    if (!sameVersion && response.ranges != TestResponse::Ranges::IfRangeIgnored)
+        return whole;
+    if (from >= size)
+        return {416, 0, 0, "bytes */" + QByteArray::number(size)};
+    const qint64 start = response.ranges == TestResponse::Ranges::Misplaced ? from / 2 : from;
+    return {206, start, size - start,
+            "bytes " + QByteArray::number(start) + '-' + QByteArray::number(size - 1) + '/' + QByteArray::number(size)};
+}
+
+// The first stall or reset mark at or after `from`, or the end of the body.
+qint64 nextStop(const TestResponse& response, qint64 size, qint64 sent)
+{
+    qint64 stop = size;
     for (qint64 mark : {response.stallAfter, response.resetAfter}) {
         if (mark >= sent && mark < stop)
             stop = mark;
@@ -118,8 +166,14 @@ TestHttpServer::~TestHttpServer()
 
 void TestHttpServer::route(const QByteArray& path, const TestResponse& response)
 {
+    route(path, QList<TestResponse>{response});
+}
+
+void TestHttpServer::route(const QByteArray& path, const QList<TestResponse>& inTurn)
+{
     std::lock_guard lock(mutex_);
-    routes_.insert(path, response);
+    routes_.insert(path, inTurn);
+    answered_.remove(path);
 }
 
 QString TestHttpServer::url(const QByteArray& path) const
@@ -139,6 +193,16 @@ QList<ReceivedRequest> TestHttpServer::requests() const
     return requests_;
 }
 
+QList<ReceivedRequest> TestHttpServer::requestsFor(const QByteArray& path) const
+{
+    QList<ReceivedRequest> found;
+    for (const ReceivedRequest& request : requests()) {
+        if (request.target.split('?').first() == path)
+            found.append(request);
+    }
+    return found;
+}
+
 qint64 TestHttpServer::bodyBytesSent(const QByteArray& path) const
 {
     std::lock_guard lock(mutex_);
@@ -154,27 +218,38 @@ void TestHttpServer::serve(ServerConnection& connection)
         return;
     const ReceivedRequest request = parseHead(head);
     const QByteArray path = request.target.split('?').first();
-    TestResponse response;
+    TestResponse response = TestResponse::text("no such page");
+    response.status = 404;
     {
         std::lock_guard lock(mutex_);
         requests_.append(request);
-        response = routes_.value(path, TestResponse::text("no such page"));
-        if (!routes_.contains(path))
-            response.status = 404;
+        if (routes_.contains(path)) {
+            const QList<TestResponse>& inTurn = routes_[path];
+            response = inTurn.at(std::min<qsizetype>(answered_[path]++, inTurn.size() - 1));
+        }
     }
-    answer(connection, path, response);
+    answer(connection, path, request, response);
 }
 
-void TestHttpServer::answer(ServerConnection& connection, const QByteArray& path, const TestResponse& response)
+void TestHttpServer::answer(ServerConnection& connection, const QByteArray& path, const ReceivedRequest& request,
+                            const TestResponse& response)
 {
     if (response.delayHeaders.count() > 0 && connection.waitForPeerToLeave(response.delayHeaders, acceptor_.wake()))
         return;
-    const qint64 size = response.bodySize();
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
+    const Part part = partFor(request, response);
+    const qint64 size = part.length;
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(part.status) + ' ' + reasonPhrase(part.status) + "\r\n";
     for (const QByteArray& line : response.headers)
         head += line + "\r\n";
+    if (!response.etag.isEmpty())
+        head += "ETag: " + response.etag + "\r\n";
+    if (!response.lastModified.isEmpty())
+        head += "Last-Modified: " + response.lastModified + "\r\n";
+    if (!part.contentRange.isEmpty())
+        head += "Content-Range: " + part.contentRange + "\r\n";
+    const qint64 announced = response.announcedLength >= 0 && part.status == response.status ? response.announcedLength : size;
     if (response.framing == TestResponse::Framing::ContentLength)
-        head += "Content-Length: " + QByteArray::number(response.announcedLength >= 0 ? response.announcedLength : size) + "\r\n";
+        head += "Content-Length: " + QByteArray::number(announced) + "\r\n";
     else if (response.framing == TestResponse::Framing::Chunked)
         head += "Transfer-Encoding: chunked\r\n";
     head += "Connection: close\r\n\r\n";
@@ -192,9 +267,10 @@ void TestHttpServer::answer(ServerConnection& connection, const QByteArray& path
             return;
         if (sent >= size)
             break;
-        const qint64 count = std::min(kPiece, nextStop(response, sent + 1) - sent);
-        const QByteArray piece = response.generatedSize >= 0 ? patternBytes(sent, count)
-                                                             : response.body.mid(qsizetype(sent), qsizetype(count));
+        const qint64 count = std::min(kPiece, nextStop(response, size, sent + 1) - sent);
+        const qint64 at = part.offset + sent;
+        const QByteArray piece = response.generatedSize >= 0 ? patternBytes(at, count)
+                                                             : response.body.mid(qsizetype(at), qsizetype(count));
         const QByteArray framed = chunked ? QByteArray::number(count, 16) + "\r\n" + piece + "\r\n" : piece;
         if (!connection.writeAll(framed))
             return;
