@@ -1,5 +1,6 @@
 #include "support/test_http_server.h"
 
+#include <optional>
 #include <sys/socket.h>
 
 #include "support/test_certificates.h"
@@ -9,6 +10,8 @@ namespace lumetta::test {
 namespace {
 
 constexpr qint64 kPiece = 64 * 1024;
+// Smaller pieces for a connection held to a rate, so that it flows evenly.
+constexpr qint64 kPacedPiece = 16 * 1024;
 
 QByteArray reasonPhrase(int status)
 {
@@ -59,34 +62,44 @@ struct Part {
     QByteArray contentRange;
 };
 
-// The N of "Range: bytes=N-", or -1 for any other or no range.
-qint64 rangeStart(const ReceivedRequest& request)
+// The N and M of "Range: bytes=N-M" (M -1 for "bytes=N-"); nothing for any
+// other or no range.
+struct AskedRange {
+    qint64 first = 0;
+    qint64 last = -1;
+};
+std::optional<AskedRange> askedRange(const ReceivedRequest& request)
 {
     const QByteArray range = request.header("Range");
-    if (!range.startsWith("bytes=") || !range.endsWith('-'))
-        return -1;
-    bool ok = false;
-    const qint64 from = range.mid(6, range.size() - 7).toLongLong(&ok);
-    return ok ? from : -1;
+    if (!range.startsWith("bytes="))
+        return std::nullopt;
+    const QList<QByteArray> ends = range.mid(6).split('-');
+    bool firstOk = false;
+    bool lastOk = true;
+    const AskedRange asked{ends.value(0).toLongLong(&firstOk), ends.value(1).isEmpty() ? -1 : ends.value(1).toLongLong(&lastOk)};
+    if (ends.size() != 2 || !firstOk || !lastOk || (asked.last >= 0 && asked.last < asked.first))
+        return std::nullopt;
+    return asked;
 }
 
 Part partFor(const ReceivedRequest& request, const TestResponse& response)
 {
     const qint64 size = response.bodySize();
     const Part whole{response.status, 0, size, {}};
-    const qint64 from = rangeStart(request);
-    if (response.status != 200 || response.ranges == TestResponse::Ranges::Ignored || from < 0)
+    const std::optional<AskedRange> asked = askedRange(request);
+    if (response.status != 200 || response.ranges == TestResponse::Ranges::Ignored || !asked)
         return whole;
     const QByteArray ifRange = request.header("If-Range");
     const bool sameVersion = ifRange.isEmpty() || (!response.etag.isEmpty() && ifRange == response.etag)
         || (!response.lastModified.isEmpty() && ifRange == response.lastModified);
     if (!sameVersion && response.ranges != TestResponse::Ranges::IfRangeIgnored)
         return whole;
-    if (from >= size)
+    if (asked->first >= size)
         return {416, 0, 0, "bytes */" + QByteArray::number(size)};
-    const qint64 start = response.ranges == TestResponse::Ranges::Misplaced ? from / 2 : from;
-    return {206, start, size - start,
-            "bytes " + QByteArray::number(start) + '-' + QByteArray::number(size - 1) + '/' + QByteArray::number(size)};
+    const qint64 start = response.ranges == TestResponse::Ranges::Misplaced ? asked->first / 2 : asked->first;
+    const qint64 last = asked->last < 0 ? size - 1 : std::min(asked->last, size - 1);
+    return {206, start, last - start + 1,
+            "bytes " + QByteArray::number(start) + '-' + QByteArray::number(last) + '/' + QByteArray::number(size)};
 }
 
 // The first stall or reset mark at or after `from`, or the end of the body.
@@ -257,6 +270,8 @@ void TestHttpServer::answer(ServerConnection& connection, const QByteArray& path
         return;
 
     const bool chunked = response.framing == TestResponse::Framing::Chunked;
+    const ConnectionPace pace(response.bytesPerSecond);
+    const qint64 pieceSize = pace.limited() ? kPacedPiece : kPiece;
     qint64 sent = 0;
     for (;;) {
         if (sent == response.resetAfter) {
@@ -267,7 +282,9 @@ void TestHttpServer::answer(ServerConnection& connection, const QByteArray& path
             return;
         if (sent >= size)
             break;
-        const qint64 count = std::min(kPiece, nextStop(response, size, sent + 1) - sent);
+        if (!pace.waitTurn(connection, sent, acceptor_.wake()))
+            return;
+        const qint64 count = std::min(pieceSize, nextStop(response, size, sent + 1) - sent);
         const qint64 at = part.offset + sent;
         const QByteArray piece = response.generatedSize >= 0 ? patternBytes(at, count)
                                                              : response.body.mid(qsizetype(at), qsizetype(count));

@@ -45,9 +45,10 @@ struct TestResponse {
     // Validators, sent when set (e.g. "\"v1\"" and "Sun, 06 Nov 1994 08:49:37 GMT").
     QByteArray etag;
     QByteArray lastModified;
-    // How a 200 answers "Range: bytes=N-". Honoured: 206 with the bytes from
-    // N (416 when N is at or past the end), unless an If-Range names neither
-    // validator (then the whole body with 200).
+    // How a 200 answers "Range: bytes=N-" and "Range: bytes=N-M". Honoured:
+    // 206 with the bytes from N (to M, or the end; 416 when N is at or past
+    // the end), unless an If-Range names neither validator (then the whole
+    // body with 200).
     enum class Ranges {
         Honoured,
         Ignored,         // always the whole body with 200
@@ -55,6 +56,9 @@ struct TestResponse {
         Misplaced,       // a 206 from N / 2, honestly labelled, instead of from N
     };
     Ranges ranges = Ranges::Honoured;
+    // > 0: each connection gets the body at no more than this many bytes a
+    // second, as servers that limit every connection send it.
+    qint64 bytesPerSecond = 0;
 
     static TestResponse text(const QByteArray& body, const QByteArray& contentType = "text/html");
     static TestResponse redirect(const QByteArray& location, int status = 302);

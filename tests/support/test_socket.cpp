@@ -219,6 +219,20 @@ void ServerConnection::reset()
     ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
 }
 
+ConnectionPace::ConnectionPace(qint64 bytesPerSecond)
+    : bytesPerSecond_(bytesPerSecond), start_(std::chrono::steady_clock::now())
+{
+}
+
+bool ConnectionPace::waitTurn(ServerConnection& connection, qint64 sent, const WakeUp& wake) const
+{
+    if (bytesPerSecond_ <= 0)
+        return true;
+    const auto due = start_ + std::chrono::microseconds(sent * 1'000'000 / bytesPerSecond_);
+    const auto early = std::chrono::ceil<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
+    return early.count() <= 0 || !connection.waitForPeerToLeave(early, wake);
+}
+
 void LoopbackAcceptor::start(SSL_CTX* tls, Serve serve)
 {
     tls_ = tls;

@@ -84,6 +84,23 @@ private:
     QByteArray pending_;
 };
 
+// Holds one connection to a fixed rate, as servers that limit each
+// connection do: before each piece the sender waits (asleep, not spinning)
+// until the bytes sent so far are due.
+class ConnectionPace {
+public:
+    // 0: no limit.
+    explicit ConnectionPace(qint64 bytesPerSecond);
+    bool limited() const { return bytesPerSecond_ > 0; }
+    // Waits until `sent` bytes may have gone out; false when the peer or the
+    // server went away meanwhile.
+    bool waitTurn(ServerConnection& connection, qint64 sent, const WakeUp& wake) const;
+
+private:
+    qint64 bytesPerSecond_;
+    std::chrono::steady_clock::time_point start_;
+};
+
 // Accepts connections on 127.0.0.1 and serves each on a thread of its own,
 // plain or (with a TLS set-up) TLS. stop() wakes every wait, shuts every
 // open connection down and joins every thread; an owner calls it first in
