@@ -106,6 +106,7 @@ void CurlRequest::set(CURLoption option, Value value)
 void CurlRequest::configure(const QString& url)
 {
     set(CURLOPT_ERRORBUFFER, errorBuffer_);
+    set(CURLOPT_PRIVATE, this);  // how a TransferGroup finds the request of a handle
     set(CURLOPT_URL, url.toUtf8().constData());
     set(CURLOPT_NOSIGNAL, 1L);
     set(CURLOPT_PROTOCOLS_STR, kWebProtocols);
@@ -179,11 +180,12 @@ void CurlRequest::setReceiveBuffer(long bytes)
     set(CURLOPT_BUFFERSIZE, bytes);
 }
 
-void CurlRequest::setRangeFrom(qint64 from)
+void CurlRequest::setRange(qint64 first, qint64 last)
 {
     // Not CURLOPT_RESUME_FROM_LARGE: with it libcurl fails on a 200, which
     // is a good answer here (the server sends the whole stream instead).
-    set(CURLOPT_RANGE, (QByteArray::number(from) + '-').constData());
+    const QByteArray range = QByteArray::number(first) + '-' + (last >= 0 ? QByteArray::number(last) : QByteArray());
+    set(CURLOPT_RANGE, range.constData());
 }
 
 bool CurlRequest::stopRequested()
@@ -198,6 +200,11 @@ long CurlRequest::responseCode() const
     long code = 0;
     curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &code);
     return code;
+}
+
+ResponseHead CurlRequest::head(qint64 announced) const
+{
+    return responseHead(responseCode(), announced, responseHeaders_);
 }
 
 QByteArray CurlRequest::contentType() const
@@ -265,7 +272,7 @@ size_t CurlRequest::writeCallback(char* data, size_t size, size_t count, void* s
         request->callbackFailure_ = std::current_exception();
         return 0;
     }
-    return bytes;
+    return request->endedOnPurpose_ ? 0 : bytes;
 }
 
 int CurlRequest::progressCallback(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
@@ -288,7 +295,11 @@ void CurlRequest::perform()
 {
     if (stopRequested())
         throw HttpError(HttpError::Kind::Stopped, QStringLiteral("The request was stopped"));
-    const CURLcode result = curl_easy_perform(handle_);
+    complete(curl_easy_perform(handle_));
+}
+
+void CurlRequest::complete(CURLcode result)
+{
     if (callbackFailure_)
         std::rethrow_exception(callbackFailure_);
     if (stopped_)

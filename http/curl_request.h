@@ -7,6 +7,7 @@
 #include <exception>
 #include <functional>
 
+#include "http/http_headers.h"
 #include "http/http_options.h"
 
 namespace lumetta::http {
@@ -37,12 +38,21 @@ public:
     // libcurl's receive buffer: each read from the connection, and each
     // piece handed to onBody, is at most this large.
     void setReceiveBuffer(long bytes);
-    // Asks for the bytes from `from` on ("Range: bytes=from-"). A server may
+    // Asks for the bytes from `first` to `last` ("Range: bytes=first-last"),
+    // or to the end when `last` is -1 ("Range: bytes=first-"). A server may
     // still answer 200 with the whole body: onFinalHeaders decides.
-    void setRangeFrom(qint64 from);
+    void setRange(qint64 first, qint64 last = -1);
+
+    // Called from onBody: the transfer ends after this piece, on purpose
+    // (the caller has what it wants of the body), and is no failure.
+    void endTransfer() { endedOnPurpose_ = true; }
 
     // Runs the transfer; throws HttpError unless it ended well.
     void perform();
+    // For a transfer run elsewhere (a TransferGroup): what perform() does
+    // once libcurl has given `result`.
+    void complete(CURLcode result);
+    CURL* easyHandle() const { return handle_; }
 
     // The Content-Type of the final response, empty when none.
     QByteArray contentType() const;
@@ -50,6 +60,8 @@ public:
     // final one inside onFinalHeaders and after perform()).
     long responseCode() const;
     const QList<QByteArray>& responseHeaders() const { return responseHeaders_; }
+    // The final response's head (inside onFinalHeaders), with the length it announces.
+    ResponseHead head(qint64 announced) const;
 
 private:
     static size_t headerCallback(char* data, size_t size, size_t count, void* self);

@@ -7,17 +7,9 @@ namespace lumetta::http {
 
 namespace {
 
-// What the curl command line uses too.
-constexpr long kDownloadBufferBytes = 100 * 1024;
-
 QString megabytes(qint64 bytes)
 {
     return QString::number(double(bytes) / (1024.0 * 1024.0), 'g', 4);
-}
-
-QString validatorOf(const QList<QByteArray>& headers)
-{
-    return streamValidator(headerValue(headers, "ETag"), headerValue(headers, "Last-Modified"));
 }
 
 }  // namespace
@@ -44,7 +36,7 @@ ProbedStream probe(const QString& url, const HttpOptions& options)
     stream.url = url;
     request.onFinalHeaders = [&stream, &request](qint64 announced) {
         stream.size = announced;
-        stream.validator = validatorOf(request.responseHeaders());
+        stream.validator = request.head(announced).validator;
         return false;
     };
     request.perform();
@@ -58,24 +50,14 @@ DownloadResult download(const QString& url, const HttpOptions& options, Download
     if (resume.from > 0 && !resume.validator.isEmpty())
         ranged.headerLines.append(QStringLiteral("If-Range: ") + resume.validator);
     CurlRequest request(url, ranged);
-    // Larger reads than libcurl's 16 KiB: fewer calls into the kernel and
-    // into the sink for a body that may run to gigabytes.
     request.setReceiveBuffer(kDownloadBufferBytes);
     if (resume.from > 0)
-        request.setRangeFrom(resume.from);
+        request.setRange(resume.from);
     DownloadResult result;
     request.onFinalHeaders = [&result, &progress, &request](qint64 announced) {
         result.announced = announced;
-        if (progress.workBegin) {
-            ResponseHead head;
-            head.status = request.responseCode();
-            head.announced = announced;
-            const QList<QByteArray>& headers = request.responseHeaders();
-            if (head.status == 206)
-                head.range = parseContentRange(headerValue(headers, "Content-Range"));
-            head.validator = validatorOf(headers);
-            progress.workBegin(head);
-        }
+        if (progress.workBegin)
+            progress.workBegin(request.head(announced));
         return true;
     };
     request.onBody = [&result, &sink, &progress](const char* data, size_t size) {

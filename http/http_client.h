@@ -43,14 +43,6 @@ struct ProbedStream {
 };
 ProbedStream probe(const QString& url, const HttpOptions& options);
 
-// The head of the final response of a download, before any of its body.
-struct ResponseHead {
-    long status = 0;
-    qint64 announced = -1;  // this body's length, with ProbedStream::size's meanings
-    std::optional<ContentRange> range;  // what part of the stream a 206 sends
-    QString validator;
-};
-
 struct DownloadProgress {
     // Once, at the end of the final response's headers, before any body
     // byte. It may throw HttpError to refuse the body: the transfer ends

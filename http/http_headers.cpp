@@ -69,6 +69,17 @@ QString streamValidator(const QByteArray& etag, const QByteArray& lastModified)
     return QString::fromLatin1(lastModified);
 }
 
+ResponseHead responseHead(long status, qint64 announced, const QList<QByteArray>& headerLines)
+{
+    ResponseHead head;
+    head.status = status;
+    head.announced = announced;
+    if (status == 206)
+        head.range = parseContentRange(headerValue(headerLines, "Content-Range"));
+    head.validator = streamValidator(headerValue(headerLines, "ETag"), headerValue(headerLines, "Last-Modified"));
+    return head;
+}
+
 std::optional<QDateTime> parseHttpDate(const QByteArray& text)
 {
     const QByteArray trimmed = text.trimmed();

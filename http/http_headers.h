@@ -31,6 +31,18 @@ std::optional<ContentRange> parseContentRange(const QByteArray& value);
 // empty when it has neither. Sent back as written, it is an If-Range value.
 QString streamValidator(const QByteArray& etag, const QByteArray& lastModified);
 
+// The head of the final response of a download, before any of its body.
+struct ResponseHead {
+    long status = 0;
+    // This body's length: -1 when none is announced (e.g. a chunked body), 0
+    // for a response without a body.
+    qint64 announced = -1;
+    std::optional<ContentRange> range;  // what part of the stream a 206 sends
+    QString validator;                  // streamValidator of the response
+};
+// The head made of a final response's status, announced length and header lines.
+ResponseHead responseHead(long status, qint64 announced, const QList<QByteArray>& headerLines);
+
 // An HTTP date in any of the three forms HTTP allows
 // ("Sun, 06 Nov 1994 08:49:37 GMT" and the two obsolete ones).
 std::optional<QDateTime> parseHttpDate(const QByteArray& text);

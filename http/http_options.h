@@ -21,6 +21,10 @@ constexpr std::chrono::seconds kStallTime{60};
 constexpr long kMaxRedirects = 10;
 // A page text larger than this fails instead of growing without bound.
 constexpr qint64 kMaxPageBytes = 16 * 1024 * 1024;
+// libcurl's receive buffer for a download, as the curl command line has it:
+// larger reads than libcurl's 16 KiB, so fewer calls into the kernel and
+// into the file for a body that may run to gigabytes.
+constexpr long kDownloadBufferBytes = 100 * 1024;
 
 }  // namespace http
 
