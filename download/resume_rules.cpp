@@ -34,6 +34,19 @@ BodyUse useOfBody(const http::ResponseHead& head, qint64 from, qint64 knownTotal
     return fitsTheFile(head, from, knownTotal, validator) ? BodyUse::Append : BodyUse::Refuse;
 }
 
+PartUse useOfPart(const http::ResponseHead& head, qint64 first, qint64 last, qint64 total, const QString& validator)
+{
+    if (head.status != 206)
+        return PartUse::NoRanges;
+    if (!head.range)
+        return PartUse::Refuse;
+    const http::ContentRange& range = *head.range;
+    const bool fits = range.first == first && range.last == last && range.total == total
+        && (head.announced < 0 || head.announced == last - first + 1)
+        && (validator.isEmpty() || head.validator.isEmpty() || head.validator == validator);
+    return fits ? PartUse::Take : PartUse::Refuse;
+}
+
 bool holdsWholeStream(qint64 fileSize, qint64 knownTotal, qint64 bytesDone, bool downloaded)
 {
     if (knownTotal > 0)

@@ -21,6 +21,15 @@ enum class BodyUse {
 // (empty unknown).
 BodyUse useOfBody(const http::ResponseHead& head, qint64 from, qint64 knownTotal, const QString& validator);
 
+// What a request for the stream's bytes `first` to `last` (a range of a
+// download that fetches several at once) gets in `head`.
+enum class PartUse {
+    Take,      // exactly those bytes, of the stream of `total` bytes and `validator`
+    NoRanges,  // the whole stream instead (a 2xx other than 206)
+    Refuse,    // a part that is not the one asked for, or of another stream
+};
+PartUse useOfPart(const http::ResponseHead& head, qint64 first, qint64 last, qint64 total, const QString& validator);
+
 // Whether a file of `fileSize` bytes holds the whole stream, so that only
 // the finishing step is left: the job says the stream was downloaded, or the
 // bytes it counted and the file both come to the known length.

@@ -74,6 +74,44 @@ TEST(BodyUse, OnlyTheRestOfTheSameStreamIsAppended)
     }
 }
 
+const char* nameOf(PartUse use)
+{
+    switch (use) {
+    case PartUse::Take: return "take";
+    case PartUse::NoRanges: return "no ranges";
+    case PartUse::Refuse: return "refuse";
+    }
+    return "?";
+}
+
+TEST(PartUse, ARangeOfADownloadInPartsIsTakenOnlyAsAsked)
+{
+    // Asked: bytes 400 to 699 of the 1000 of version v1.
+    struct Case {
+        const char* name;
+        http::ResponseHead head;
+        PartUse use;
+    };
+    const Case cases[] = {
+        {"the range", head(206, 300, http::ContentRange{400, 699, 1000}), PartUse::Take},
+        {"the range, no validator sent", head(206, 300, http::ContentRange{400, 699, 1000}, {}), PartUse::Take},
+        {"the range, chunked", head(206, -1, http::ContentRange{400, 699, 1000}), PartUse::Take},
+        {"the whole stream (no ranges, or a changed one)", head(200, 1000), PartUse::NoRanges},
+        {"starts elsewhere", head(206, 300, http::ContentRange{300, 599, 1000}), PartUse::Refuse},
+        {"runs to the end", head(206, 600, http::ContentRange{400, 999, 1000}), PartUse::Refuse},
+        {"of another length", head(206, 300, http::ContentRange{400, 699, 1200}), PartUse::Refuse},
+        {"of a length not told", head(206, 300, http::ContentRange{400, 699, -1}), PartUse::Refuse},
+        {"length against its own range", head(206, 200, http::ContentRange{400, 699, 1000}), PartUse::Refuse},
+        {"another version", head(206, 300, http::ContentRange{400, 699, 1000}, QStringLiteral("\"v2\"")),
+         PartUse::Refuse},
+        {"no Content-Range", head(206, 300), PartUse::Refuse},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_STREQ(nameOf(useOfPart(c.head, 400, 699, 1000, kV1)), nameOf(c.use));
+    }
+}
+
 TEST(WholeStream, TheFileMustHaveTheKnownLength)
 {
     struct Case {
