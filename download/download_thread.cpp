@@ -12,6 +12,7 @@
 #include "download/partial_file.h"
 #include "download/resume_rules.h"
 #include "download/retry_policy.h"
+#include "download/segmented_transfer.h"
 #include "grab/text_decoders.h"
 #include "jobs/fmt_file_size.h"
 #include "jobs/titem.h"
@@ -28,16 +29,8 @@ constexpr auto kStopCheckInterval = std::chrono::milliseconds(50);
 constexpr int kTemporaryNameTries = 8;
 // Below this many bytes announced a share is not worth showing.
 constexpr qint64 kShareShownAbove = 500;
-// A try that took the stream this much further starts the count of retries
-// afresh: a long download on a line that drops now and then is not given
-// up, while one that fails at the same place every time is.
-constexpr qint64 kProgressThatRenewsRetries = 1024 * 1024;
 
 const QString kZeroPercent = QStringLiteral("0%");
-
-// A body that does not fit the file: the request ends before any of it is
-// written, and the stream is taken again from its first byte.
-struct RefusedBody {};
 
 // The row's progress while the server's length is known: a share.
 QString percentOf(qint64 count, qint64 totalSize)
@@ -112,8 +105,23 @@ void TDownloadThread::Execute()
     // Held to the end: a new run of the job waits for this one to let go.
     PartialFile file;
     file_ = &file;
-    if (transfer())
+    SegmentedTransfer::Hooks hooks;
+    hooks.wholeHead = [this](const http::ResponseHead& head, qint64 from) {
+        from_ = from;
+        bodyStart_ = from;
+        TransferWorkBegin(head);
+        return bodyStart_;
+    };
+    hooks.received = [this](qint64 done) { TransferWork(done); };
+    hooks.tick = [this] { catchUp(); };
+    hooks.jitter = [this] {
+        return setup_.retryJitter ? setup_.retryJitter() : QRandomGenerator::global()->generateDouble();
+    };
+    SegmentedTransfer transfer(file, stream_, setup_.connections, std::move(hooks));
+    transfer_ = &transfer;
+    if (transferStream())
         finish();
+    transfer_ = nullptr;
     file_ = nullptr;
 }
 
@@ -161,7 +169,7 @@ void TDownloadThread::finish()
     });
 }
 
-bool TDownloadThread::transfer()
+bool TDownloadThread::transferStream()
 {
     QString failure = saveFolderFault(setup_.saveto);
     if (failure.isEmpty())
@@ -169,44 +177,57 @@ bool TDownloadThread::transfer()
     Outcome outcome = Outcome::Failed;
     if (failure.isEmpty() && Terminated())
         outcome = Outcome::Stopped;
-    else if (failure.isEmpty() && holdsWholeStream(file_->size(), streamLength_, setup_.bytesDone, setup_.downloaded))
+    else if (failure.isEmpty() && holdsWholeStream())
         outcome = Outcome::Complete;
     else if (failure.isEmpty())
         outcome = fetch(failure);
-    const qint64 done = file_->size();
+    const qint64 done = file_->isOpen() ? transfer_->done() : -1;
+    const QString ranges = transfer_->rangesText();
 
     if (outcome == Outcome::Complete) {
         report([done](TItem& job) {
             job.bytesDone = done;
             job.downloaded = true;
+            job.ranges.clear();
         });
         if (!Terminated())
             return true;
     }
     if (outcome == Outcome::Failed) {
         // The job can be started again; its row says why this run failed.
-        report([failure, done](TItem& job) {
+        report([failure, done, ranges](TItem& job) {
             job.status = kStatusReady;
             job.progressText = QStringLiteral("Failed");
             job.rowNote = failure;
-            if (done >= 0)
+            if (done >= 0) {
                 job.bytesDone = done;
+                job.ranges = ranges;
+            }
         });
         return false;
     }
     // Stopped: the row keeps the share that is in the file, for Start to go on from.
-    report([done, text = shareText(done)](TItem& job) {
+    report([done, ranges, text = shareText(done)](TItem& job) {
         job.status = kStatusReady;
         job.progressText = text;
-        if (done >= 0)
+        if (done >= 0) {
             job.bytesDone = done;
+            job.ranges = ranges;
+        }
     });
     return false;
 }
 
+bool TDownloadThread::holdsWholeStream() const
+{
+    if (transfer_->split())
+        return transfer_->done() == stream_.length && file_->size() == stream_.length;
+    return lumetta::holdsWholeStream(file_->size(), stream_.length, setup_.bytesDone, setup_.downloaded);
+}
+
 QString TDownloadThread::openPartialFile()
 {
-    streamLength_ = setup_.size > 0 ? setup_.size : -1;
+    stream_.length = setup_.size > 0 ? setup_.size : -1;
     if (isPlainFileName(setup_.filenamet) && file_->open(pathInFolder(setup_.saveto, setup_.filenamet))) {
         filenamet = setup_.filenamet;
     } else {
@@ -224,10 +245,14 @@ QString TDownloadThread::openPartialFile()
         msleep(kStopCheckInterval.count());
 
     const qint64 had = file_->size();
-    if (had > 0) {
-        validator_ = setup_.validator;
-        report([text = shareText(had)](TItem& job) { job.progressText = text; });
-    } else if (setup_.bytesDone != 0 || setup_.downloaded || !setup_.validator.isEmpty()) {
+    if (had > 0 && transfer_->resume(setup_.ranges, had)) {
+        stream_.validator = setup_.validator;
+        report([text = shareText(transfer_->done())](TItem& job) { job.progressText = text; });
+    } else if (had > 0) {
+        // Parts of a stream that is not this one any more: from its first byte.
+        if (!restartFromFirstByte())
+            return QStringLiteral("Cannot empty %1: %2").arg(pathInFolder(setup_.saveto, filenamet), file_->errorString());
+    } else if (setup_.bytesDone != 0 || setup_.downloaded || !setup_.validator.isEmpty() || !setup_.ranges.isEmpty()) {
         // The earlier file is gone: the stream from its first byte.
         setup_.bytesDone = 0;
         setup_.downloaded = false;
@@ -235,6 +260,7 @@ QString TDownloadThread::openPartialFile()
             job.bytesDone = 0;
             job.validator.clear();
             job.downloaded = false;
+            job.ranges.clear();
         });
     }
     return {};
@@ -249,24 +275,30 @@ TDownloadThread::Outcome TDownloadThread::fetch(QString& failure)
     for (;;) {
         if (Terminated())
             return Outcome::Stopped;
-        const qint64 from = file_->size();
+        const qint64 from = transfer_->done();
         try {
-            attempt(url, from);
+            attempt(url);
             return Outcome::Complete;
-        } catch (const RefusedBody&) {
+        } catch (const PartRefused&) {
             if (!refused && restartFromFirstByte()) {
                 refused = true;
                 continue;
             }
             failure = QStringLiteral("The server sent a part of the stream other than the one asked for.");
             return Outcome::Failed;
+        } catch (const StreamChanged&) {
+            if (restartFromFirstByte())
+                continue;
+            failure = QStringLiteral("Cannot empty %1 for the whole stream: %2").arg(filenamet, file_->errorString());
+            return Outcome::Failed;
         } catch (const HttpError& error) {
             if (error.kind() == HttpError::Kind::Stopped)
                 return Outcome::Stopped;
-            if (file_->size() - from >= kProgressThatRenewsRetries)
+            if (transfer_->done() - from >= retry::kProgressThatRenewsRetries)
                 retries = 0;
-            if (error.kind() == HttpError::Kind::HttpStatus && error.httpStatus() == 416 && from > 0) {
-                if (completeAfterUnsatisfiableRange(from, streamLength_, error))
+            if (error.kind() == HttpError::Kind::HttpStatus && error.httpStatus() == 416 && from > 0
+                && !transfer_->split()) {
+                if (completeAfterUnsatisfiableRange(from, stream_.length, error))
                     return Outcome::Complete;
                 if (restartFromFirstByte())
                     continue;
@@ -299,19 +331,16 @@ TDownloadThread::Outcome TDownloadThread::fetch(QString& failure)
     }
 }
 
-void TDownloadThread::attempt(const QString& url, qint64 from)
+void TDownloadThread::attempt(const QString& url)
 {
-    from_ = from;
-    bodyStart_ = from;
-    total_size = 0;
+    // A file in parts shows its share of the known length from the start;
+    // one in one piece, from the head of the answer.
+    total_size = transfer_->split() ? stream_.length : 0;
     unposted_ = -1;
     HttpOptions options = setup_.http;
+    // Every request of the download, on every connection.
     options.userAgent = kDownloadUserAgent;
-    http::DownloadProgress progress;
-    progress.workBegin = [this](const http::ResponseHead& head) { TransferWorkBegin(head); };
-    progress.work = [this](qint64 received) { TransferWork(bodyStart_ + received); };
-    progress.tick = [this] { catchUp(); };
-    http::download(url, options, *file_, progress, {from, validator_});
+    transfer_->run(url, options);
     if (unposted_ >= 0)
         postProgress(unposted_);
 }
@@ -320,11 +349,13 @@ bool TDownloadThread::restartFromFirstByte()
 {
     if (!file_->truncate())
         return false;
-    validator_.clear();
+    stream_.validator.clear();
+    transfer_->startOver();
     report([](TItem& job) {
         job.bytesDone = 0;
         job.validator.clear();
         job.downloaded = false;
+        job.ranges.clear();
     });
     return true;
 }
@@ -337,8 +368,8 @@ bool TDownloadThread::renew(QString& url)
     // The bytes in the file are of the renewed stream only when the site
     // says it is the same length and version; else it is taken from the
     // first byte.
-    const bool sameStream = fresh->size > 0 && fresh->size == streamLength_ && !fresh->validator.isEmpty()
-        && fresh->validator == validator_;
+    const bool sameStream = fresh->size > 0 && fresh->size == stream_.length && !fresh->validator.isEmpty()
+        && fresh->validator == stream_.validator;
     if (!sameStream && !restartFromFirstByte())
         return false;
     url = fresh->url;
@@ -376,9 +407,9 @@ void TDownloadThread::sleepUnlessStopped(std::chrono::milliseconds time)
 
 void TDownloadThread::TransferWorkBegin(const http::ResponseHead& head)
 {
-    switch (useOfBody(head, from_, streamLength_, validator_)) {
+    switch (useOfBody(head, from_, stream_.length, stream_.validator)) {
     case BodyUse::Refuse:
-        throw RefusedBody{};
+        throw PartRefused{};
     case BodyUse::Restart:
         if (from_ > 0 && !file_->truncate()) {
             throw HttpError(HttpError::Kind::LocalWrite,
@@ -386,8 +417,8 @@ void TDownloadThread::TransferWorkBegin(const http::ResponseHead& head)
                                 .arg(filenamet, file_->errorString()));
         }
         bodyStart_ = 0;
-        validator_ = head.validator;
-        report([validator = validator_](TItem& job) {
+        stream_.validator = head.validator;
+        report([validator = stream_.validator](TItem& job) {
             job.validator = validator;
             job.bytesDone = 0;
             job.downloaded = false;
@@ -395,9 +426,9 @@ void TDownloadThread::TransferWorkBegin(const http::ResponseHead& head)
         takeStreamLength(head.announced);
         break;
     case BodyUse::Append:
-        if (validator_.isEmpty() && !head.validator.isEmpty()) {
-            validator_ = head.validator;
-            report([validator = validator_](TItem& job) { job.validator = validator; });
+        if (stream_.validator.isEmpty() && !head.validator.isEmpty()) {
+            stream_.validator = head.validator;
+            report([validator = stream_.validator](TItem& job) { job.validator = validator; });
         }
         takeStreamLength(head.range->total >= 0 ? head.range->total
                                                 : head.announced >= 0 ? bodyStart_ + head.announced : -1);
@@ -413,9 +444,9 @@ void TDownloadThread::TransferWorkBegin(const http::ResponseHead& head)
 
 void TDownloadThread::takeStreamLength(qint64 total)
 {
-    if (total < 0 || total == streamLength_)
+    if (total < 0 || total == stream_.length)
         return;
-    streamLength_ = total;
+    stream_.length = total;
     // A job without a known length keeps counting; one whose stream turned
     // out longer or shorter shows its real size.
     if (setup_.size != -1) {
@@ -428,9 +459,9 @@ void TDownloadThread::takeStreamLength(qint64 total)
 
 QString TDownloadThread::shareText(qint64 bytes) const
 {
-    if (setup_.size == -1 || streamLength_ <= kShareShownAbove || bytes < 0)
+    if (setup_.size == -1 || stream_.length <= kShareShownAbove || bytes < 0)
         return kZeroPercent;
-    return percentOf(bytes, streamLength_);
+    return percentOf(bytes, stream_.length);
 }
 
 void TDownloadThread::TransferWork(qint64 count)
@@ -455,18 +486,23 @@ void TDownloadThread::catchUp()
 void TDownloadThread::postProgress(qint64 count)
 {
     unposted_ = -1;
+    // What the file holds, in the form the job keeps for its next run.
+    const auto holds = [count, ranges = transfer_->rangesText()](TItem& job) {
+        job.bytesDone = count;
+        job.ranges = ranges;
+    };
     if (setup_.size == -1) {
-        report([count](TItem& job) {
+        report([count, holds](TItem& job) {
             countUp(job, count);
-            job.bytesDone = count;
+            holds(job);
         });
     } else if (total_size > kShareShownAbove) {
-        report([count, text = percentOf(count, total_size)](TItem& job) {
+        report([holds, text = percentOf(count, total_size)](TItem& job) {
             job.progressText = text;
-            job.bytesDone = count;
+            holds(job);
         });
     } else {
-        report([count](TItem& job) { job.bytesDone = count; });
+        report(holds);
     }
 }
 

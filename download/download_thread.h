@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "download/segmented_transfer.h"
 #include "http/http_client.h"
 #include "http/http_options.h"
 #include "jobs/worker_thread.h"
@@ -13,6 +14,7 @@ namespace lumetta {
 
 class DownloadTarget;
 class PartialFile;
+class SegmentedTransfer;
 struct TItem;
 
 // The user agent of stream downloads.
@@ -53,6 +55,12 @@ public:
         int64_t bytesDone = 0;
         QString validator;
         bool downloaded = false;
+        // What of the stream the file still lacks, when an earlier run
+        // fetched it over several connections (the job's `ranges`); empty
+        // when the file is the stream's first bytes.
+        QString ranges;
+        // Connections per download: 0 for Auto (as many as pay), else 1..16.
+        int connections = 0;
 
         // The job's stream found anew when the site refuses its address
         // (the job's page grabbed again, quietly), with these options;
@@ -77,11 +85,12 @@ private:
     enum class Outcome { Complete, Stopped, Failed };
 
     void Execute() override;
-    bool transfer();
+    bool transferStream();
     void finish();
     QString openPartialFile();
+    bool holdsWholeStream() const;
     Outcome fetch(QString& failure);
-    void attempt(const QString& url, qint64 from);
+    void attempt(const QString& url);
     bool restartFromFirstByte();
     bool renew(QString& url);
     bool waitBeforeRetry(int retry, const HttpError& error);
@@ -98,14 +107,15 @@ private:
     Setup setup_;
     DownloadTarget* target_;
 
-    PartialFile* file_ = nullptr;  // while Execute runs
+    // While Execute runs.
+    PartialFile* file_ = nullptr;
+    SegmentedTransfer* transfer_ = nullptr;
     QString filenamet;
     // The stream as this run knows it: its whole length (-1 unknown) and
     // the version the file's bytes are of.
-    qint64 streamLength_ = -1;
-    QString validator_;
-    // The request under way: where in the stream its body begins, and the
-    // file's length when it was made.
+    StreamFacts stream_;
+    // The request for the rest of a file in one piece: where in the stream
+    // its body begins, and the file's length when it was made.
     qint64 bodyStart_ = 0;
     qint64 from_ = 0;
     qint64 total_size = 0;

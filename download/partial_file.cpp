@@ -11,9 +11,9 @@ namespace lumetta {
 
 namespace {
 
-// Every write goes to the end, where the download stands; never inherited
-// by the converter; a link planted under the name is not followed.
-constexpr int kOpenFlags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW;
+// Never inherited by the converter; a link planted under the name is not
+// followed. Not O_APPEND: on Linux that sends a positioned write to the end.
+constexpr int kOpenFlags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW;
 constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask, as any file the user makes
 
 }  // namespace
@@ -72,10 +72,10 @@ bool PartialFile::truncate()
     return (fd_ >= 0 && ::ftruncate(fd_, 0) == 0) || fail();
 }
 
-bool PartialFile::write(const char* data, qint64 size)
+bool PartialFile::writeAt(qint64 offset, const char* data, qint64 size)
 {
     while (size > 0) {
-        const ssize_t written = ::write(fd_, data, size_t(size));
+        const ssize_t written = ::pwrite(fd_, data, size_t(size), off_t(offset));
         if (written < 0 && errno == EINTR)
             continue;
         if (written < 0)
@@ -86,6 +86,7 @@ bool PartialFile::write(const char* data, qint64 size)
         }
         data += written;
         size -= written;
+        offset += written;
     }
     return true;
 }

@@ -19,6 +19,10 @@ inline constexpr std::chrono::milliseconds kFirstWait{1000};
 // Each wait is longer or shorter by up to this share, so that downloads
 // that failed together do not all come back at the same moment.
 inline constexpr double kJitter = 0.1;
+// A try (or a connection) that took the stream this much further starts
+// its count of retries afresh: a long download on a line that drops now and
+// then is not given up, while one that fails at the same place every time is.
+inline constexpr qint64 kProgressThatRenewsRetries = 1024 * 1024;
 // The longest a server's Retry-After makes a download wait.
 inline constexpr std::chrono::seconds kLongestServerWait{60};
 

@@ -147,6 +147,7 @@ TDownloadThread::Setup JobController::downloadSetupFor(const TItem& job, uint32_
     setup.bytesDone = job.bytesDone;
     setup.validator = job.validator;
     setup.downloaded = job.downloaded;
+    setup.ranges = job.ranges;
     setup.renewStream = [link = job.link](const HttpOptions& http) { return regrabStream(link, http); };
     return setup;
 }

@@ -39,6 +39,11 @@ struct TItem {
     int64_t bytesDone = 0;
     QString validator;
     bool downloaded = false;
+    // A download that fetched its stream over several connections has its
+    // file in parts: the parts still missing, as "<length>:<from>-<to>,..."
+    // (each from the byte `from` up to, not including, `to`). Empty while
+    // the file is the stream's first bytesDone bytes.
+    QString ranges;
 
     // The job's row in the kept list; 0 while it has none.
     int64_t storeKey = 0;

@@ -126,6 +126,7 @@ public:
         setup.bytesDone = job.bytesDone;
         setup.validator = job.validator;
         setup.downloaded = job.downloaded;
+        setup.ranges = job.ranges;
         return setup;
     }
 
