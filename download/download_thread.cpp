@@ -112,6 +112,13 @@ void TDownloadThread::Execute()
         TransferWorkBegin(head);
         return bodyStart_;
     };
+    hooks.splitting = [this] {
+        // Kept before the first byte lands out of order: a crash from here
+        // on must not leave a job that takes its file for one piece.
+        port().call([target = target_, id = setup_.threadId, ranges = transfer_->rangesText()] {
+            target->downloadChanged(id, [ranges](TItem& job) { job.ranges = ranges; });
+        });
+    };
     hooks.received = [this](qint64 done) { TransferWork(done); };
     hooks.tick = [this] { catchUp(); };
     hooks.jitter = [this] {

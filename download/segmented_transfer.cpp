@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "download/partial_file.h"
 #include "download/resume_rules.h"
@@ -315,7 +316,8 @@ void SegmentedTransfer::takeHead(Connection& c, const http::ResponseHead& head)
         }
         if (c.takeover && !plan_.takeOver(*c.takeover, c.id))
             throw NothingLeft{};
-        split_ = true;
+        if (!std::exchange(split_, true) && hooks_.splitting)
+            hooks_.splitting();
     }
     c.answered = true;
 }

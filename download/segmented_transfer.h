@@ -60,6 +60,10 @@ public:
         // emptied for the whole stream. May throw to refuse the body; sets
         // the stream's facts.
         std::function<qint64(const http::ResponseHead& head, qint64 from)> wholeHead;
+        // The file is about to get its first byte out of order: from here on
+        // only rangesText() says what it holds. Called once, before that byte
+        // is written, so that the download can make it lasting first.
+        std::function<void()> splitting;
         // After every piece written: the bytes of the stream in the file now.
         std::function<void(qint64 done)> received;
         // Often while the transfer runs, also while no data flows.

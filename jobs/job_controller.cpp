@@ -27,12 +27,17 @@ TItem asComingBack(TItem job)
 }
 
 // True when the two differ in what a download reports as it goes (its
-// progress) and nothing else that is kept.
+// progress) and nothing else that is kept. A file that comes to be in parts,
+// or in one piece again, is no mere progress: a list that says otherwise
+// after a crash would have the next run misread the file.
 bool differsOnlyInProgress(TItem before, const TItem& after)
 {
+    if (before.ranges.isEmpty() != after.ranges.isEmpty())
+        return false;
     before.progressText = after.progressText;
     before.sizeText = after.sizeText;
     before.bytesDone = after.bytesDone;
+    before.ranges = after.ranges;
     return JobStore::keptAlike(before, after);
 }
 

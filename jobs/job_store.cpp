@@ -36,6 +36,8 @@ const QList<QStringList>& migrations()
                         " views TEXT, favorited TEXT, format INTEGER, saveto TEXT,"
                         " filename TEXT, filenamet TEXT, status INTEGER, bytes_done INTEGER,"
                         " validator TEXT, downloaded INTEGER, size_text TEXT, progress TEXT, note TEXT)")},
+        // 1 → 2: what a download over several connections still lacks.
+        {QStringLiteral("ALTER TABLE jobs ADD COLUMN ranges TEXT")},
     };
     return steps;
 }
@@ -62,6 +64,7 @@ const Column kColumns[] = {
     {"bytes_done", &TItem::bytesDone},
     {"validator", &TItem::validator},
     {"downloaded", &TItem::downloaded},
+    {"ranges", &TItem::ranges},
     {"size_text", &TItem::sizeText},
     {"progress", &TItem::progressText},
     {"note", &TItem::rowNote},

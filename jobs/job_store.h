@@ -22,7 +22,7 @@ namespace lumetta {
 class JobStore {
 public:
     // The schema this program writes; a file made by a later one is set aside.
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
 
     explicit JobStore(QString filePath = defaultFilePath());
     ~JobStore();

@@ -255,6 +255,48 @@ TEST_F(JobControllerTest, ProgressIsWrittenOnItsOwnWithinAboutASecond)
     controller().stop(k);
 }
 
+TEST_F(JobControllerTest, ThePartsADownloadInPartsLacksAreKeptLikeItsProgressAndStartGoesOnWithThem)
+{
+    // A server that holds each connection to 2 MB/s: the download splits.
+    constexpr qint64 kSize = 16 * kMiB;
+    TestResponse stream;
+    stream.generatedSize = kSize;
+    stream.etag = "\"v1\"";
+    stream.bytesPerSecond = 2 * kMiB;
+    server_.route("/video.flv", stream);
+    startController();
+    const int k = addJob(QStringLiteral("Clip"), server_.url("/video.flv"), kSize);
+    ASSERT_TRUE(controller().start(k));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !jobs().at(k).ranges.isEmpty(); }, kDownloadTimeoutMs));
+    // That the file is in parts is written before any part lands out of
+    // order; how far each has come is held back with the progress.
+    const QString first = kept().value(0).ranges;
+    EXPECT_FALSE(first.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return jobs().at(k).ranges != first; }, kDownloadTimeoutMs));
+    EXPECT_EQ(kept().value(0).ranges, first);
+    controller().flushProgress();
+    EXPECT_EQ(kept().value(0).ranges, jobs().at(k).ranges);
+
+    controller().stop(k);
+    ASSERT_TRUE(waitForDownloads());
+    controller().flushProgress();
+    const TItem stopped = kept().value(0);
+    EXPECT_EQ(stopped.ranges, jobs().at(k).ranges);
+    EXPECT_EQ(stopped.bytesDone, jobs().at(k).bytesDone);
+    const qint64 sentBefore = server_.bodyBytesSent("/video.flv");
+
+    ASSERT_TRUE(controller().start(k));
+    ASSERT_TRUE(waitForDownloads());
+    EXPECT_EQ(kept().value(0).status, kStatusFinished);
+    EXPECT_TRUE(kept().value(0).ranges.isEmpty());
+    QFile file(saveDir_.filePath(QStringLiteral("Clip.flv")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == patternBytes(0, kSize));
+    // The second run fetched only what was missing, give or take what was
+    // on its way when the first stopped.
+    EXPECT_LT(server_.bodyBytesSent("/video.flv") - sentBefore, kSize - stopped.bytesDone + 4 * kMiB);
+}
+
 TEST_F(JobControllerTest, RemoveTakesTheJobsPartialFileWithItAndNothingElse)
 {
     constexpr qint64 kSize = 2 * kMiB;

@@ -36,6 +36,7 @@ TItem fullJob(const QString& title)
     job.bytesDone = 4'000'000'001LL;
     job.validator = QStringLiteral("\"etag-1\"");
     job.downloaded = true;
+    job.ranges = QStringLiteral("5000000123:1000000000-2000000000,4500000000-5000000123");
     job.sizeText = QStringLiteral("5000.00 Mb");
     job.progressText = QStringLiteral("80%");
     job.rowNote = QStringLiteral("Couldn't connect");
@@ -153,6 +154,40 @@ TEST_F(JobStoreTest, AnEmptyFileIsBroughtUpToTheSchemaInTheWalJournal)
     EXPECT_EQ(runSql(path(), QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
     EXPECT_EQ(runSql(path(), QStringLiteral("SELECT title FROM jobs")).toString(), QStringLiteral("one"));
     EXPECT_TRUE(setAside(path()).isEmpty());
+}
+
+TEST_F(JobStoreTest, AListOfTheFirstSchemaComesBackWithItsJobsAndKeepsRangesFromThenOn)
+{
+    // As the first version of the program left it.
+    QDir().mkpath(QFileInfo(path()).absolutePath());
+    for (const QString& sql :
+         {QStringLiteral("CREATE TABLE jobs (key INTEGER PRIMARY KEY AUTOINCREMENT, link TEXT, server INTEGER, title TEXT,"
+                         " url TEXT, size INTEGER, views TEXT, favorited TEXT, format INTEGER, saveto TEXT, filename TEXT,"
+                         " filenamet TEXT, status INTEGER, bytes_done INTEGER, validator TEXT, downloaded INTEGER,"
+                         " size_text TEXT, progress TEXT, note TEXT)"),
+          QStringLiteral("INSERT INTO jobs (title, size, filenamet, status, bytes_done, progress)"
+                         " VALUES ('old one', 3000, 'abcdefgh.flv', 2, 1500, '50%')"),
+          QStringLiteral("PRAGMA user_version = 1")})
+        runSql(path(), sql);
+    ASSERT_EQ(runSql(path(), QStringLiteral("PRAGMA user_version")).toInt(), 1);
+
+    {
+        JobStore store(path());
+        const JobStore::Opened opened = store.open();
+        EXPECT_TRUE(opened.problem.isEmpty()) << opened.problem.toStdString();
+        ASSERT_EQ(opened.jobs.size(), 1);
+        TItem old = opened.jobs.first();
+        EXPECT_EQ(old.title, QStringLiteral("old one"));
+        EXPECT_EQ(old.bytesDone, 1500);
+        EXPECT_EQ(old.progressText, QStringLiteral("50%"));
+        EXPECT_TRUE(old.ranges.isEmpty());
+        old.ranges = QStringLiteral("3000:1000-1500,2500-3000");
+        ASSERT_TRUE(store.save(old));
+    }
+    EXPECT_EQ(runSql(path(), QStringLiteral("PRAGMA user_version")).toInt(), JobStore::kSchemaVersion);
+    EXPECT_TRUE(setAside(path()).isEmpty());
+    JobStore again(path());
+    EXPECT_EQ(again.open().jobs.value(0).ranges, QStringLiteral("3000:1000-1500,2500-3000"));
 }
 
 // A file that cannot be read as a list is moved aside; a new list begins in
