@@ -13,74 +13,29 @@
 // through SSL_CERT_FILE.
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <vector>
 
-#include "bench/engine_run.h"
+#include "bench/measure.h"
 #include "bench/stream_server.h"
 #include "http/http_global.h"
 #include "support/test_certificates.h"
 
-extern char** environ;
-
 namespace {
 
 using namespace lumetta;
+using namespace lumetta::bench;
 using namespace Qt::Literals::StringLiterals;
 
-constexpr double kGiB = 1024.0 * 1024.0 * 1024.0;
-constexpr double kMB = 1e6;
 constexpr double kTargetThroughputRatio = 0.95;
-constexpr double kTargetGrowthMB = 20.0;
-
-struct Run {
-    bool ok = false;
-    double seconds = 0;
-    double cpuSeconds = 0;
-    double peakMB = 0;    // the highest resident memory during the run
-    double growthMB = 0;  // engine only: above what was resident before it
-};
-
-double cpuOf(const rusage& usage)
-{
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// A figure of /proc/self/status in bytes ("VmRSS", "VmHWM"), or -1.
-double statusBytes(const char* field)
-{
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray prefix = QByteArray(field) + ':';
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').first().toDouble() * 1024;
-    }
-    return -1;
-}
-
-// From here VmHWM is the peak of what follows.
-void resetPeakMemory()
-{
-    QFile clearRefs(u"/proc/self/clear_refs"_s);
-    if (clearRefs.open(QIODevice::WriteOnly))
-        clearRefs.write("5");
-}
 
 Run runEngine(const QString& url, qint64 size, const QString& folder)
 {
-    bench::CountingTarget target;
+    CountingTarget target;
     TDownloadThread::Setup setup;
     setup.threadId = 1;
     setup.url = url;
@@ -89,23 +44,12 @@ Run runEngine(const QString& url, qint64 size, const QString& folder)
     setup.filename = u"engine"_s;
     setup.converter = folder + u"/no-converter"_s;
     setup.pauseBeforeRenamesMs = 0;
+    // The single-connection path, as before downloads were split.
+    setup.connections = 1;
 
-    Run run;
-    const double residentBefore = statusBytes("VmRSS");
-    resetPeakMemory();
-    rusage before{};
-    getrusage(RUSAGE_SELF, &before);
-    QElapsedTimer timer;
-    timer.start();
-    bench::runDownload(std::move(setup), target);
-    run.seconds = timer.nsecsElapsed() / 1e9;
-    rusage after{};
-    getrusage(RUSAGE_SELF, &after);
-    run.cpuSeconds = cpuOf(after) - cpuOf(before);
-    run.peakMB = statusBytes("VmHWM") / kMB;
-    run.growthMB = (statusBytes("VmHWM") - residentBefore) / kMB;
+    Run run = measureEngine(std::move(setup), target);
     const QString file = folder + u"/engine.flv"_s;
-    run.ok = target.job.status == kStatusFinished && QFileInfo(file).size() == size;
+    run.ok = run.ok && QFileInfo(file).size() == size;
     if (!run.ok)
         std::fprintf(stderr, "engine: %s\n", qPrintable(target.job.rowNote));
     std::printf("  engine  %d row updates\n", target.updates);
@@ -120,38 +64,12 @@ Run runCurl(const QString& url, qint64 size, const QString& folder, const QStrin
     if (!caFile.isEmpty())
         arguments << "--cacert" << QFile::encodeName(caFile);
     arguments << url.toUtf8();
-    std::vector<char*> argv;
-    for (QByteArray& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
-    Run run;
-    QElapsedTimer timer;
-    timer.start();
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, "curl", nullptr, nullptr, argv.data(), environ) != 0)
-        return run;
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid)
-        return run;
-    run.seconds = timer.nsecsElapsed() / 1e9;
-    run.cpuSeconds = cpuOf(usage);
-    run.peakMB = double(usage.ru_maxrss) * 1024 / kMB;
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && QFileInfo(file).size() == size;
+    Run run = measureTool(arguments);
+    run.ok = run.ok && QFileInfo(file).size() == size;
     QFile::remove(file);
     return run;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-// Medians, and the best run: load from elsewhere only ever slows a run down,
-// so on a shared machine the best runs are the fairer comparison.
 struct Summary {
     double mibPerSecond, cpuPerGiB, bestMibPerSecond, leastCpuPerGiB, peakMB, growthMB;
 };
@@ -160,24 +78,18 @@ Summary summarise(const std::vector<Run>& runs, qint64 size)
 {
     std::vector<double> speeds, cpu, peaks, growths;
     for (const Run& run : runs) {
-        speeds.push_back(double(size) / (1024.0 * 1024.0) / run.seconds);
+        speeds.push_back(double(size) / kMiB / run.seconds);
         cpu.push_back(run.cpuSeconds / (double(size) / kGiB));
         peaks.push_back(run.peakMB);
         growths.push_back(run.growthMB);
     }
-    return {median(speeds),
-            median(cpu),
-            *std::max_element(speeds.begin(), speeds.end()),
-            *std::min_element(cpu.begin(), cpu.end()),
-            *std::max_element(peaks.begin(), peaks.end()),
-            *std::max_element(growths.begin(), growths.end())};
+    return {median(speeds), median(cpu), best(speeds), least(cpu), best(peaks), best(growths)};
 }
 
 void printRun(const char* who, int index, const Run& run, qint64 size)
 {
     std::printf("  %-6s run %d: %6.2f s  %8.1f MiB/s  %5.2f CPU s/GiB  peak %6.1f MB", who, index, run.seconds,
-                double(size) / (1024.0 * 1024.0) / run.seconds, run.cpuSeconds / (double(size) / kGiB),
-                run.peakMB);
+                double(size) / kMiB / run.seconds, run.cpuSeconds / (double(size) / kGiB), run.peakMB);
     if (run.growthMB > 0)
         std::printf("  (grew %.1f MB)", run.growthMB);
     std::printf("\n");
@@ -192,7 +104,7 @@ int main(int argc, char** argv)
     const qint64 size = (argc > 3 ? std::max(1, std::atoi(argv[3])) : 1024) * qint64(1024 * 1024);
 
     // The server forks before this process has any thread.
-    bench::StreamServer server(tls, size);
+    StreamServer server(tls, size);
     if (!server.running()) {
         std::fprintf(stderr, "the loopback server did not start\n");
         return 1;
@@ -238,6 +150,6 @@ int main(int argc, char** argv)
                 speedRatio >= kTargetThroughputRatio ? "met" : "MISSED", e.cpuPerGiB / c.cpuPerGiB,
                 e.leastCpuPerGiB / c.leastCpuPerGiB);
     std::printf("engine memory growth for the download: %.1f MB (target < %.0f MB: %s)\n", e.growthMB,
-                kTargetGrowthMB, e.growthMB < kTargetGrowthMB ? "met" : "MISSED");
+                kMostGrowthMB, e.growthMB < kMostGrowthMB ? "met" : "MISSED");
     return 0;
 }

@@ -15,6 +15,7 @@
 #include <cstdio>
 
 #include "bench/engine_run.h"
+#include "bench/measure.h"
 #include "bench/stream_server.h"
 #include "http/http_global.h"
 #include "support/test_certificates.h"
@@ -24,7 +25,6 @@ namespace {
 using namespace lumetta;
 using namespace Qt::Literals::StringLiterals;
 
-constexpr double kMiB = 1024.0 * 1024.0;
 constexpr double kTargetSentAgain = 0.12;
 
 TDownloadThread::Setup setupFor(const QString& url, qint64 size, const QString& folder)
@@ -38,21 +38,6 @@ TDownloadThread::Setup setupFor(const QString& url, qint64 size, const QString& 
     setup.converter = folder + u"/no-converter"_s;
     setup.pauseBeforeRenamesMs = 0;
     return setup;
-}
-
-// The file against the stream, a piece at a time.
-bool holdsTheStream(const QString& path, qint64 size)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() != size)
-        return false;
-    constexpr qint64 kChunk = 8 * bench::StreamServer::kPieceBytes;
-    for (qint64 at = 0; at < size; at += kChunk) {
-        const qint64 count = std::min(kChunk, size - at);
-        if (file.read(count) != bench::StreamServer::bodyBytes(at, count))
-            return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -77,7 +62,7 @@ int main(int argc, char** argv)
     const QString folder = argc > 4 ? QString::fromLocal8Bit(argv[4]) : temporary.path();
     const QString url = u"%1://127.0.0.1:%2/video.flv"_s.arg(tls ? u"https"_s : u"http"_s).arg(server.port());
     std::printf("%s, %.0f MiB from 127.0.0.1 into %s, stopped at %d %% and started again\n",
-                tls ? "HTTPS" : "plain HTTP", double(size) / kMiB, qPrintable(folder), stopAt);
+                tls ? "HTTPS" : "plain HTTP", double(size) / bench::kMiB, qPrintable(folder), stopAt);
 
     bench::CountingTarget target;
     QElapsedTimer clock;
@@ -97,23 +82,24 @@ int main(int argc, char** argv)
     again.bytesDone = stopped.bytesDone;
     again.validator = stopped.validator;
     again.downloaded = stopped.downloaded;
+    again.ranges = stopped.ranges;
     clock.restart();
     bench::runDownload(std::move(again), target);
     const double secondSeconds = clock.nsecsElapsed() / 1e9;
 
     const QString file = folder + u"/resumed.flv"_s;
-    const bool whole = target.job.status == kStatusFinished && holdsTheStream(file, size);
+    const bool whole = target.job.status == kStatusFinished && bench::holdsTheStream(file, size);
     QFile::remove(file);
     const qint64 sent = server.bytesSent();
     const double sentAgain = double(sent - size) / double(size);
     std::printf("  first run:  %6.2f s, stopped with %.1f MiB (%.1f %%) in the file; server sent %.1f MiB\n",
-                firstSeconds, double(stopped.bytesDone) / kMiB, 100.0 * double(stopped.bytesDone) / double(size),
-                double(sentBefore) / kMiB);
+                firstSeconds, double(stopped.bytesDone) / bench::kMiB, 100.0 * double(stopped.bytesDone) / double(size),
+                double(sentBefore) / bench::kMiB);
     std::printf("  second run: %6.2f s, server sent %.1f MiB more; row shows %s\n", secondSeconds,
-                double(sent - sentBefore) / kMiB, qPrintable(target.job.progressText));
+                double(sent - sentBefore) / bench::kMiB, qPrintable(target.job.progressText));
     std::printf("file identical to the stream: %s\n", whole ? "yes" : "NO");
     std::printf("bytes sent again: %.1f MiB, %.2f %% of the stream (target <= %.0f %%: %s)\n",
-                double(sent - size) / kMiB, 100.0 * sentAgain, 100.0 * kTargetSentAgain,
+                double(sent - size) / bench::kMiB, 100.0 * sentAgain, 100.0 * kTargetSentAgain,
                 whole && sentAgain <= kTargetSentAgain ? "met" : "MISSED");
     return whole ? 0 : 1;
 }

@@ -14,7 +14,7 @@ void ConnectionTuner::restart()
 {
     wanted_ = std::min(fixed_ > 0 ? fixed_ : 1, cap_);
     measuring_ = fixed_ == 0 && cap_ > 1;
-    lookedTwice_ = false;
+    firstLook_ = -1;
     before_ = -1;
 }
 
@@ -27,17 +27,22 @@ void ConnectionTuner::measured(double bytesPerSecond, double bytesLeft)
         before_ = bytesPerSecond;
     } else {
         const int before = wanted_ - 1;
-        const double paying = before_ * (1.0 + kShareThatPays / before);
-        if (bytesPerSecond < paying) {
-            // A rate that grew a little may be a noisy window: one more look.
-            if (bytesPerSecond > before_ && !std::exchange(lookedTwice_, true))
-                return;
+        // What the added connection brought, in connections' worth of the
+        // rate before it.
+        const auto brought = [&](double rate) { return (rate - before_) / (before_ / before); };
+        if (firstLook_ < 0 && brought(bytesPerSecond) > 0 && brought(bytesPerSecond) < kShareThatClearlyPays) {
+            firstLook_ = bytesPerSecond;
+            return;
+        }
+        // After a second look, both windows count alike.
+        if (firstLook_ >= 0)
+            bytesPerSecond = (std::exchange(firstLook_, -1) + bytesPerSecond) / 2;
+        if (brought(bytesPerSecond) < kShareThatPays) {
             wanted_ = before;
             measuring_ = false;
             return;
         }
         before_ = bytesPerSecond;
-        lookedTwice_ = false;
     }
     if (wanted_ >= cap_ || bytesLeft < bytesPerSecond * kSecondsWorthAdding) {
         measuring_ = false;

@@ -9,8 +9,11 @@ namespace lumetta {
 // that is +50 %, with five +10 %, with fifteen +3.3 %). Where it does not,
 // it is taken away again and no more are tried: on a server that gives all
 // it has to one connection, Auto keeps one; on one that limits every
-// connection, it climbs to what pays. A server that refuses an added
-// connection (429, 503) caps the number at what still runs.
+// connection, it climbs to what pays. A window that is not clear either way
+// (the added one brought more than nothing but less than most of a
+// connection's share) is looked at once more, and the two windows decide
+// together, so that one noisy window does not. A server that refuses an added connection
+// (429, 503) caps the number at what still runs.
 //
 // Pure: it is told the rates measured and says what follows; the download
 // does the measuring.
@@ -18,8 +21,10 @@ class ConnectionTuner {
 public:
     // The most connections a download opens to its server.
     static constexpr int kMostConnections = 16;
-    // The share of an average connection's rate that an added one must add.
+    // The share of an average connection's rate that an added one must add,
+    // and the share above which one window is enough to tell.
     static constexpr double kShareThatPays = 0.5;
+    static constexpr double kShareThatClearlyPays = 0.8;
     // Connections are added only while the rest of the stream would take at
     // least this long at the rate measured: a download about to end gains
     // nothing from another.
@@ -48,8 +53,8 @@ private:
     int cap_ = kMostConnections;
     int wanted_ = 1;
     bool measuring_ = false;
-    bool lookedTwice_ = false;
-    double before_ = -1;  // the rate before the last connection was added
+    double before_ = -1;     // the rate before the last connection was added
+    double firstLook_ = -1;  // the first of two windows with it, while a second is awaited
 };
 
 }  // namespace lumetta

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <utility>
 
@@ -21,13 +22,16 @@ using Clock = std::chrono::steady_clock;
 // The longest a step waits for the network: Stop, the row's figures and the
 // retries' waits are looked at least this often.
 constexpr auto kLongestStep = std::chrono::milliseconds(50);
-// Auto measures the total rate over a window of at least this long, with at
-// least kWindowBytes for each connection in it, unless that takes longer
-// than kLongestWindow: a short window on a fast server, a longer one where
-// little arrives.
-constexpr auto kShortestWindow = std::chrono::milliseconds(150);
+// Auto measures the total rate over a window of at least kShortestWindow
+// holding at least kWindowBytes × n × √n with n connections running, unless
+// that takes longer than kLongestWindow. One more connection adds a share of
+// 1/n; the flow's jitter over a window shrinks with the square root of what
+// each connection brings in it: so the window grows with n where the
+// decision gets finer, and early steps, where an added connection doubles
+// the rate, are quick.
+constexpr auto kShortestWindow = std::chrono::milliseconds(100);
 constexpr auto kLongestWindow = std::chrono::seconds(3);
-constexpr qint64 kWindowBytes = 512 * 1024;
+constexpr double kWindowBytes = 256 * 1024;
 
 // Internal ends of an added connection: the server has no use for ranges, or
 // what the connection was to take over is done already.
@@ -378,8 +382,9 @@ void SegmentedTransfer::tune()
         return;
     }
     const auto elapsed = now - *windowStart_;
-    const qint64 enough = kWindowBytes * qint64(connections_.size());
-    if (elapsed < kShortestWindow || (windowBytes_ < enough && elapsed < kLongestWindow))
+    const double running = double(connections_.size());
+    const bool enough = double(windowBytes_) >= kWindowBytes * running * std::sqrt(running);
+    if (elapsed < kShortestWindow || (!enough && elapsed < kLongestWindow))
         return;
     const double seconds = std::chrono::duration<double>(elapsed).count();
     tuner_.measured(double(windowBytes_) / seconds, double(plan_.total() - done_));

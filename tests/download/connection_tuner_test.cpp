@@ -88,20 +88,34 @@ TEST(ConnectionTuner, TheBarIsHalfOfWhatAConnectionCarriedOnAverage)
     }
 }
 
-TEST(ConnectionTuner, AWindowThatGrewALittleIsLookedAtOnceMore)
+TEST(ConnectionTuner, AWindowThatIsNotClearEitherWayIsLookedAtOnceMore)
 {
-    ConnectionTuner tuner;
-    tuner.measured(100, kPlenty);
-    ASSERT_EQ(tuner.wanted(), 2);
-    tuner.measured(120, kPlenty);  // more, but not +50 %: perhaps a noisy window
-    EXPECT_TRUE(tuner.measuring());
-    EXPECT_EQ(tuner.wanted(), 2);
-    tuner.measured(195, kPlenty);  // the second look pays
-    EXPECT_EQ(tuner.wanted(), 3);
-    tuner.measured(210, kPlenty);
-    tuner.measured(215, kPlenty);  // twice not enough: taken away
-    EXPECT_FALSE(tuner.measuring());
-    EXPECT_EQ(tuner.wanted(), 2);
+    struct Case {
+        const char* name;
+        std::vector<double> windows;  // the first with one connection
+        int wanted;
+        bool measuring;
+    };
+    const Case cases[] = {
+        {"clear: twice the rate", {100, 200}, 3, true},
+        {"clear: no more at all", {100, 100}, 1, false},
+        {"clear: less", {100, 90}, 1, false},
+        {"a little more, then clearly more", {100, 120, 195}, 3, true},
+        {"a little more twice", {100, 120, 125}, 1, false},
+        {"enough, then enough again", {100, 160, 155}, 3, true},
+        // One window that looked like a gain on a server that gives one
+        // connection all it has.
+        {"enough, then nothing", {100, 160, 102}, 1, false},
+        {"still looking", {100, 160}, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConnectionTuner tuner;
+        for (const double rate : c.windows)
+            tuner.measured(rate, kPlenty);
+        EXPECT_EQ(tuner.wanted(), c.wanted);
+        EXPECT_EQ(tuner.measuring(), c.measuring);
+    }
 }
 
 TEST(ConnectionTuner, NoConnectionIsAddedToADownloadAboutToEnd)

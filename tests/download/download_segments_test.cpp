@@ -25,11 +25,10 @@ TestResponse limitedStream(qint64 size, qint64 bytesPerSecond)
 // "bytes=N-M" as N and M; nothing for no range or an open one.
 std::optional<std::pair<qint64, qint64>> closedRange(const ReceivedRequest& request)
 {
-    const QByteArray range = request.header("Range");
-    const QList<QByteArray> ends = range.mid(6).split('-');
-    if (!range.startsWith("bytes=") || ends.size() != 2 || ends.at(1).isEmpty())
+    const std::optional<AskedRange> range = askedRange(request);
+    if (!range || range->last < 0)
         return std::nullopt;
-    return std::pair{ends.at(0).toLongLong(), ends.at(1).toLongLong()};
+    return std::pair{range->first, range->last};
 }
 
 class SegmentsTest : public DownloadThreadTest {

@@ -37,7 +37,9 @@ QByteArray reasonPhrase(int status)
     }
 }
 
-ReceivedRequest parseHead(const QByteArray& head)
+}  // namespace
+
+ReceivedRequest parseRequestHead(const QByteArray& head)
 {
     ReceivedRequest request;
     QList<QByteArray> lines = head.split('\n');
@@ -53,21 +55,6 @@ ReceivedRequest parseHead(const QByteArray& head)
     return request;
 }
 
-// What of the body one request gets: all of it, a part from `offset`, or
-// nothing (416).
-struct Part {
-    int status = 200;
-    qint64 offset = 0;
-    qint64 length = 0;
-    QByteArray contentRange;
-};
-
-// The N and M of "Range: bytes=N-M" (M -1 for "bytes=N-"); nothing for any
-// other or no range.
-struct AskedRange {
-    qint64 first = 0;
-    qint64 last = -1;
-};
 std::optional<AskedRange> askedRange(const ReceivedRequest& request)
 {
     const QByteArray range = request.header("Range");
@@ -81,6 +68,17 @@ std::optional<AskedRange> askedRange(const ReceivedRequest& request)
         return std::nullopt;
     return asked;
 }
+
+namespace {
+
+// What of the body one request gets: all of it, a part from `offset`, or
+// nothing (416).
+struct Part {
+    int status = 200;
+    qint64 offset = 0;
+    qint64 length = 0;
+    QByteArray contentRange;
+};
 
 Part partFor(const ReceivedRequest& request, const TestResponse& response)
 {
@@ -229,7 +227,7 @@ void TestHttpServer::serve(ServerConnection& connection)
     const QByteArray head = connection.readHead();
     if (head.isEmpty())
         return;
-    const ReceivedRequest request = parseHead(head);
+    const ReceivedRequest request = parseRequestHead(head);
     const QByteArray path = request.target.split('?').first();
     TestResponse response = TestResponse::text("no such page");
     response.status = 404;

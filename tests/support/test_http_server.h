@@ -7,6 +7,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "support/test_socket.h"
 
@@ -76,6 +77,17 @@ struct ReceivedRequest {
     // The value of the first header of that name (case-insensitive), or null.
     QByteArray header(const QByteArray& name) const;
 };
+
+// A request head ("GET /path HTTP/1.1", header lines, a blank line) as a
+// server reads it.
+ReceivedRequest parseRequestHead(const QByteArray& head);
+// The first and last byte that "Range: bytes=N-M" asks for (M -1 for
+// "bytes=N-"); nothing for any other or no range.
+struct AskedRange {
+    qint64 first = 0;
+    qint64 last = -1;
+};
+std::optional<AskedRange> askedRange(const ReceivedRequest& request);
 
 // An HTTP/1.1 server on 127.0.0.1 inside the test process, one thread per
 // connection, one request per connection. HTTPS by default with the test

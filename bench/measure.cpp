@@ -1,0 +1,132 @@
+#include "bench/measure.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <algorithm>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include "bench/stream_server.h"
+
+extern char** environ;
+
+namespace lumetta::bench {
+
+namespace {
+
+double cpuOf(const rusage& usage)
+{
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// A figure of /proc/self/status in bytes ("VmRSS", "VmHWM"), or -1.
+double statusBytes(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').first().toDouble() * 1024;
+    }
+    return -1;
+}
+
+// From here VmHWM is the peak of what follows.
+void resetPeakMemory()
+{
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    if (clearRefs.open(QIODevice::WriteOnly))
+        clearRefs.write("5");
+}
+
+}  // namespace
+
+Run measureEngine(TDownloadThread::Setup setup, CountingTarget& target)
+{
+    Run run;
+    const double residentBefore = statusBytes("VmRSS");
+    resetPeakMemory();
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    QElapsedTimer timer;
+    timer.start();
+    runDownload(std::move(setup), target);
+    run.seconds = double(timer.nsecsElapsed()) / 1e9;
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    run.cpuSeconds = cpuOf(after) - cpuOf(before);
+    run.peakMB = statusBytes("VmHWM") / kMB;
+    run.growthMB = (statusBytes("VmHWM") - residentBefore) / kMB;
+    run.ok = target.job.status == kStatusFinished;
+    return run;
+}
+
+Run measureTool(const QList<QByteArray>& arguments)
+{
+    QList<QByteArray> owned = arguments;
+    std::vector<char*> argv;
+    for (QByteArray& argument : owned)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    Run run;
+    QElapsedTimer timer;
+    timer.start();
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv.front(), nullptr, nullptr, argv.data(), environ) != 0)
+        return run;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid)
+        return run;
+    run.seconds = double(timer.nsecsElapsed()) / 1e9;
+    run.cpuSeconds = cpuOf(usage);
+    run.peakMB = double(usage.ru_maxrss) * 1024 / kMB;
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
+}
+
+bool holdsTheStream(const QString& path, qint64 size)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() != size)
+        return false;
+    constexpr qint64 kChunk = 8 * StreamServer::kPieceBytes;
+    for (qint64 at = 0; at < size; at += kChunk) {
+        const qint64 count = std::min(kChunk, size - at);
+        if (file.read(count) != StreamServer::bodyBytes(at, count))
+            return false;
+    }
+    return true;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+double best(const std::vector<double>& values)
+{
+    return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
+double least(const std::vector<double>& values)
+{
+    return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
+}
+
+double loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').first().toDouble() : -1;
+}
+
+}  // namespace lumetta::bench
