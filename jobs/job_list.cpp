@@ -97,6 +97,9 @@ QVariant JobList::data(const QModelIndex& index, int role) const
         }
         break;
     case Qt::ToolTipRole:
+    // A screen reader reads the description, never the tooltip: why a run
+    // failed ("Disk full: ...") must reach it too.
+    case Qt::AccessibleDescriptionRole:
         if (!job.rowNote.isEmpty())
             return job.rowNote;
         break;

@@ -463,19 +463,19 @@ QString DesktopTest::boxText(const QString& caption) const
     return text;
 }
 
-QList<QStringList> DesktopTest::listRows() const
+QList<QList<AccessibleNode>> DesktopTest::listCells() const
 {
     for (const AccessibleNode& window : programWindows()) {
         const AccessibleNode* table = window.find([](const AccessibleNode& node) { return node.role == QLatin1String("table"); });
         if (!table)
             continue;
-        QList<QStringList> rows;
-        QStringList cells;
+        QList<QList<AccessibleNode>> rows;
+        QList<AccessibleNode> cells;
         // AT-SPI names the role "table cell"; at-spi2-core 2.46 reads it as "cell".
         for (const AccessibleNode* cell : table->findAll([](const AccessibleNode& node) {
                  return node.role == QLatin1String("table cell") || node.role == QLatin1String("cell");
              })) {
-            cells.append(cell->name);
+            cells.append(*cell);
             if (cells.size() == 3) {
                 rows.append(cells);
                 cells.clear();
@@ -484,6 +484,23 @@ QList<QStringList> DesktopTest::listRows() const
         return rows;
     }
     return {};
+}
+
+QList<QStringList> DesktopTest::listRows() const
+{
+    QList<QStringList> rows;
+    for (const QList<AccessibleNode>& cells : listCells()) {
+        QStringList names;
+        for (const AccessibleNode& cell : cells)
+            names.append(cell.name);
+        rows.append(names);
+    }
+    return rows;
+}
+
+QString DesktopTest::rowNote(int row) const
+{
+    return listCells().value(row).value(0).description;
 }
 
 void DesktopTest::answerBox(const WindowId& box) const

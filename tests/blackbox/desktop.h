@@ -145,6 +145,8 @@ protected:
     QString boxText(const QString& caption = QStringLiteral("Error")) const;
     // The download list's rows, each as its cells ("Video", "Size", "Progress").
     QList<QStringList> listRows() const;
+    // What a row says of its last run (why it failed), as a screen reader reads it.
+    QString rowNote(int row) const;
     // Answers a message box with its default button.
     void answerBox(const WindowId& box) const;
 
@@ -176,6 +178,7 @@ protected:
 
 private:
     void writeOpenerStandIn();
+    QList<QList<AccessibleNode>> listCells() const;
     WindowId findMainWindow() const;
 
     QTemporaryDir home_;
