@@ -78,37 +78,27 @@ void resetPeakMemory()
         clearRefs.write("5");
 }
 
+// The engine as the program runs it: Start on a job of the jobs controller,
+// with its progress kept in the list file as the program keeps it.
 Run runEngine(const QString& url, qint64 size, const QString& folder)
 {
-    bench::CountingTarget target;
-    TDownloadThread::Setup setup;
-    setup.threadId = 1;
-    setup.url = url;
-    setup.size = size;
-    setup.saveto = folder;
-    setup.filename = u"engine"_s;
-    setup.converter = folder + u"/no-converter"_s;
-    setup.pauseBeforeRenamesMs = 0;
-
+    QTemporaryDir listFolder;
     Run run;
     const double residentBefore = statusBytes("VmRSS");
     resetPeakMemory();
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
-    QElapsedTimer timer;
-    timer.start();
-    bench::runDownload(std::move(setup), target);
-    run.seconds = timer.nsecsElapsed() / 1e9;
+    const bench::JobRun job = bench::runJob(url, size, folder, u"engine"_s, listFolder.path());
     rusage after{};
     getrusage(RUSAGE_SELF, &after);
+    run.seconds = job.transferSeconds;
     run.cpuSeconds = cpuOf(after) - cpuOf(before);
     run.peakMB = statusBytes("VmHWM") / kMB;
     run.growthMB = (statusBytes("VmHWM") - residentBefore) / kMB;
     const QString file = folder + u"/engine.flv"_s;
-    run.ok = target.job.status == kStatusFinished && QFileInfo(file).size() == size;
+    run.ok = job.job.status == kStatusFinished && QFileInfo(file).size() == size && run.seconds > 0;
     if (!run.ok)
-        std::fprintf(stderr, "engine: %s\n", qPrintable(target.job.rowNote));
-    std::printf("  engine  %d row updates\n", target.updates);
+        std::fprintf(stderr, "engine: %s\n", qPrintable(job.job.rowNote));
     QFile::remove(file);
     return run;
 }
