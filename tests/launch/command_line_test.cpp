@@ -18,6 +18,11 @@ struct LineCase {
     QStringList toolkitArguments;
 };
 
+void PrintTo(const LineCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class CommandLineTest : public testing::TestWithParam<LineCase> {};
 
 TEST_P(CommandLineTest, ReadsWhatTheStartIsAskedToDo)
@@ -62,6 +67,11 @@ struct RefusedCase {
     QStringList arguments;
     const char* said;
 };
+
+void PrintTo(const RefusedCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class RefusedLineTest : public testing::TestWithParam<RefusedCase> {};
 

@@ -45,6 +45,11 @@ struct MalformedCase {
     QByteArray received;
 };
 
+void PrintTo(const MalformedCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class MalformedTest : public testing::TestWithParam<MalformedCase> {};
 
 TEST_P(MalformedTest, IsNeverAMessage)

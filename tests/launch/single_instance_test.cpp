@@ -184,6 +184,11 @@ struct UsersCase {
     uid_t startExpects;
 };
 
+void PrintTo(const UsersCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class OtherUserTest : public SingleInstanceTest, public testing::WithParamInterface<UsersCase> {};
 
 // Both ends check who is at the other: a connection from another user is
@@ -208,6 +213,11 @@ struct BadInputCase {
     const char* name;
     QByteArray sent;
 };
+
+void PrintTo(const BadInputCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class BadInputTest : public SingleInstanceTest, public testing::WithParamInterface<BadInputCase> {};
 
