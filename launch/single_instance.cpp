@@ -141,8 +141,8 @@ SingleInstance::Claim SingleInstance::claim(const QStringList& links, std::chron
     const QByteArray message = handoff::encode(links);
     const QDeadlineTimer deadline(patience);
     for (;;) {
-        // A lock file that cannot be made at all: run alone.
-        if (tryLock() || lock_ < 0)
+        // A lock that cannot be had at all (no file, no locks there): run alone.
+        if (takeLock() != Lock::Busy)
             return Claim::First;
         // The program holds the lock: it listens, or soon will, or is ending
         // (it lets go of the lock first).
@@ -154,11 +154,18 @@ SingleInstance::Claim SingleInstance::claim(const QStringList& links, std::chron
     }
 }
 
-bool SingleInstance::tryLock()
+SingleInstance::Lock SingleInstance::takeLock()
 {
-    if (lock_ < 0)
-        lock_ = ::open(QFile::encodeName(lockPath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    return lock_ >= 0 && ::flock(lock_, LOCK_EX | LOCK_NB) == 0;
+    const int lock = ::open(QFile::encodeName(lockPath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lock < 0)
+        return Lock::Unavailable;
+    if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+        const bool held = errno == EWOULDBLOCK;
+        ::close(lock);
+        return held ? Lock::Busy : Lock::Unavailable;
+    }
+    lock_ = lock;
+    return Lock::Held;
 }
 
 bool SingleInstance::listen()

@@ -59,13 +59,14 @@ signals:
     void linksHandedIn(const QStringList& links);
 
 private:
-    bool tryLock();
+    enum class Lock { Held, Busy, Unavailable };
+    Lock takeLock();
     void takeConnections();
     void readFrom(QLocalSocket* socket, QByteArray& received);
 
     QString folder_;
     uid_t user_;
-    int lock_ = -1;
+    int lock_ = -1;  // held for as long as it is open
     std::unique_ptr<QLocalServer> server_;
 };
 
