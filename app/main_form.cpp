@@ -34,6 +34,9 @@ namespace lumetta {
 
 namespace {
 
+// How often a handed-in link looks whether its turn has come.
+constexpr int kHandedLinkPollMs = 100;
+
 JobControllerServices jobServices(const MainFormServices& services)
 {
     JobControllerServices jobs;
@@ -66,6 +69,8 @@ T_mainForm::T_mainForm(const MainFormServices& services, QWidget* parent)
     connectOptionControls();
     connectCommands();
     trackActivation();
+    handedLinkTimer_.setInterval(kHandedLinkPollMs);
+    handedLinkTimer_.callOnTimeout(this, [this] { addNextHandedLink(); });
 
     // Centred on the screen; the size never changes.
     if (QScreen* screen = QGuiApplication::primaryScreen())
@@ -281,6 +286,17 @@ void T_mainForm::showProxyWindow()
     proxyForm_->activateWindow();
 }
 
+void T_mainForm::comeToFront()
+{
+    if (controller_.isClosing())
+        return;
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    // Under X this asks the window manager for the focus (_NET_ACTIVE_WINDOW).
+    activateWindow();
+}
+
 void T_mainForm::closeEvent(QCloseEvent* event)
 {
     beginClosing();
@@ -308,6 +324,7 @@ void T_mainForm::ExitAdvToolButtonClick()
 void T_mainForm::beginClosing()
 {
     controller_.beginClosing();
+    emit closingBegun();
 }
 
 }  // namespace lumetta

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QStringList>
+#include <QTimer>
 #include <QWidget>
 #include <cstdint>
 
@@ -94,6 +96,12 @@ public:
 
     // Add: the link box's text becomes a ready row (or is refused).
     void AddAdvToolButtonClick();
+    // Links from outside the window (the command line, a later start of the
+    // program): each is put into the link box and Add pressed, one after
+    // another, the next once the flow before it and any box have ended.
+    void addLinks(const QStringList& links);
+    // Out of the taskbar or from behind other windows, and the active one.
+    void comeToFront();
     RecogniseResult recognise_link();
     // The newest grab's thread for as long as it exists.
     TLumettaGrabThread* grab_thread() const;
@@ -133,6 +141,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+signals:
+    // Closing or Exit has begun: the program is on its way out.
+    void closingBegun();
+
 private:
     void FormCreate();
     void buildComposition();
@@ -169,6 +181,7 @@ private:
     void grabFinished(int grabNumber) override;
     void showGrabError(const QString& text) override;
     void showDownloadMessage(const QString& text);
+    void addNextHandedLink();
 
     // SettingsTarget
     void setFormatIndex(int index) override;
@@ -250,6 +263,10 @@ private:
     bool grab_done_ = true;
     QPointer<TLumettaGrabThread> grab_thread_;
     QEventLoop* waitLoop_ = nullptr;
+
+    // Links handed in from outside, waiting for their turn.
+    QStringList handedLinks_;
+    QTimer handedLinkTimer_;
 };
 
 }  // namespace lumetta

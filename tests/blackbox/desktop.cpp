@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
 #include <QThread>
@@ -17,12 +18,6 @@ namespace lumetta::blackbox {
 namespace {
 
 constexpr int kToolTimeoutMs = 20'000;
-
-QString programPath()
-{
-    const QString chosen = qEnvironmentVariable("LUMETTA_BLACKBOX_PROGRAM");
-    return chosen.isEmpty() ? QStringLiteral(LUMETTA_BUILT_PROGRAM) : chosen;
-}
 
 QString hexId(const WindowId& window)
 {
@@ -46,6 +41,12 @@ QString propertyValue(const QByteArray& line)
 }
 
 }  // namespace
+
+QString programPath()
+{
+    const QString chosen = qEnvironmentVariable("LUMETTA_BLACKBOX_PROGRAM");
+    return chosen.isEmpty() ? QStringLiteral(LUMETTA_BUILT_PROGRAM) : chosen;
+}
 
 bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
 {
@@ -307,6 +308,44 @@ void DesktopTest::killProgram()
     program_.waitForFinished(10'000);
 }
 
+DesktopTest::LaterStart DesktopTest::startAgain(const QStringList& arguments, std::chrono::milliseconds timeout) const
+{
+    QProcess later;
+    later.setProcessEnvironment(environment_);
+    later.setProcessChannelMode(QProcess::MergedChannels);
+    later.setStandardInputFile(QProcess::nullDevice());
+    later.setWorkingDirectory(home());
+    later.start(programPath(), arguments);
+    LaterStart result;
+    result.ended = later.waitForFinished(int(timeout.count()));
+    if (!result.ended) {
+        later.kill();
+        later.waitForFinished(10'000);
+    } else if (later.exitStatus() == QProcess::NormalExit) {
+        result.exitCode = later.exitCode();
+    }
+    result.output = QString::fromUtf8(later.readAll());
+    return result;
+}
+
+int DesktopTest::runningPrograms() const
+{
+    const QString program = QFileInfo(programPath()).canonicalFilePath();
+    int running = 0;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // pid (name) state ppid ...
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(0) != "Z" && fields.at(1).toLongLong() == ::getpid()
+            && QFileInfo(QStringLiteral("/proc/") + entry + QStringLiteral("/exe")).canonicalFilePath() == program)
+            ++running;
+    }
+    return running;
+}
+
 QStringList DesktopTest::sessionProcesses() const
 {
     QStringList found;
@@ -395,6 +434,11 @@ QStringList DesktopTest::stackingOrder() const
 void DesktopTest::closeByCloseBox(const WindowId& window) const
 {
     runTool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), hexId(window)});
+}
+
+void DesktopTest::minimize(const WindowId& window) const
+{
+    runTool(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QStringLiteral("--sync"), window});
 }
 
 QList<AccessibleNode> DesktopTest::programWindows() const
