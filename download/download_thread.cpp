@@ -12,6 +12,7 @@
 #include "http/http_client.h"
 #include "grab/text_decoders.h"
 #include "jobs/fmt_file_size.h"
+#include "jobs/job_texts.h"
 #include "jobs/titem.h"
 #include "jobs/ui_port.h"
 
@@ -82,7 +83,10 @@ void TDownloadThread::Execute()
         return;
 
     if (!Terminated()) {
-        report([](TItem& job) { job.progressText = kZeroPercent; });
+        report([](TItem& job) {
+            job.progressText = kZeroPercent;
+            job.finishing = true;
+        });
         FinishingJob finishing;
         finishing.format = setup_.format;
         finishing.server = setup_.server;
@@ -162,7 +166,7 @@ bool TDownloadThread::transfer()
         // The job can be started again; its row says why this run failed.
         report([failure](TItem& job) {
             job.status = kStatusReady;
-            job.progressText = QStringLiteral("Failed");
+            job.progressText = texts::kFailedProgress;
             job.rowNote = failure;
         });
         return false;
@@ -201,9 +205,17 @@ void TDownloadThread::postProgress(qint64 count)
     unposted_ = -1;
     const qint64 totalSize = total_size;
     if (setup_.size == -1) {
-        report([count](TItem& job) { countUp(job, count); });
+        report([count](TItem& job) {
+            countUp(job, count);
+            job.bytesDone = count;
+        });
     } else if (totalSize > 500) {
-        report([text = percentOf(count, totalSize)](TItem& job) { job.progressText = text; });
+        report([count, text = percentOf(count, totalSize)](TItem& job) {
+            job.progressText = text;
+            job.bytesDone = count;
+        });
+    } else {
+        report([count](TItem& job) { job.bytesDone = count; });
     }
 }
 
