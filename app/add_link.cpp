@@ -52,6 +52,17 @@ void T_mainForm::AddAdvToolButtonClick()
         StartAdvToolButtonClick();
 }
 
+void T_mainForm::addLinks(const QStringList& links)
+{
+    for (const QString& link : links) {
+        // A box of an earlier link may have let the program begin to close.
+        if (controller_.listHeld() || controller_.isClosing())
+            return;
+        LinkAdvLUEdit->setText(link);
+        AddAdvToolButtonClick();
+    }
+}
+
 void T_mainForm::runGrab(const QString& link)
 {
     TLumettaGrabThread::Setup setup;

@@ -10,6 +10,7 @@
 
 #include "jobs/job_controller.h"
 #include "jobs/ui_port.h"
+#include "notify/download_notifier.h"
 #include "settings/settings_load.h"
 #include "settings/settings_store.h"
 #include "settings/ui/settings_guard.h"
@@ -23,6 +24,8 @@ class QMenu;
 class QAction;
 class QEventLoop;
 class QKeyEvent;
+class QDragEnterEvent;
+class QDropEvent;
 class QPlainTextEdit;
 class QTableView;
 class QToolButton;
@@ -52,6 +55,8 @@ struct MainFormServices {
     QString settingsFile = SettingsStore::defaultFilePath();
     // The download list kept between runs.
     QString jobStoreFile = JobStore::defaultFilePath();
+    // The desktop's notifications; unset: the service on the session bus.
+    NotificationService* notifications = nullptr;
     // Leaves the event loop, which ends the program.
     std::function<void()> endProgram = [] { QCoreApplication::exit(0); };
 };
@@ -110,6 +115,15 @@ public:
     void SupportAdvToolButtonClick();
     void HelpAdvToolButtonClick();
 
+    // Links handed to the window (dropped on it): each added in turn as if
+    // typed into the link box, through Add.
+    void addLinks(const QStringList& links);
+    // Ctrl+V outside the link box: the clipboard's web link into the box.
+    void pasteLink();
+    // Keys on the download list: Delete removes the row, Enter plays it;
+    // true when the key was taken.
+    bool MainListViewKeyDown(QKeyEvent* event);
+
     // Option controls.
     void LinkAdvLUEditEnter();
     void LinkAdvLUEditKeyDown(QKeyEvent* event);
@@ -131,6 +145,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -141,6 +157,7 @@ private:
     void buildBottomPanel(QFrame* panel);
     void buildRightPanel(QFrame* panel);
     void buildPopupMenu();
+    void describeControls();
     void paintWindowColour();
     void connectOptionControls();
     void trackActivation();
@@ -151,7 +168,11 @@ private:
         return [this, handler] { settingsGuard_.run([this, handler] { (this->*handler)(); }); };
     }
     void setSaveFolderText(const QString& text);
+    // What screen readers and the tooltip say of the save folder: `standInNote`
+    // while Documents stands in for a missing folder.
+    void describeSaveFolder(const QString& standInNote);
     void connectCommands();
+    void connectNotifications();
 
     void showStartProblem();
     void showListProblem(const QString& text);
@@ -159,6 +180,9 @@ private:
     void selectRowAfterRemoval(int k);
     // Play and Browse: the selected job's finished file, or a box saying it is gone.
     void withSelectedFile(const std::function<void(const QString& path)>& use);
+    void withFileOf(int k, const std::function<void(const QString& path)>& use);
+    // The same for a download a notification is about, while it may be played.
+    void withDownloadFile(uint32_t key, const std::function<void(const QString& path)>& use);
 
     // The add-link flow's grab.
     void runGrab(const QString& link);
@@ -222,6 +246,7 @@ public:
     QAction* Play1 = nullptr;
     QAction* Open1 = nullptr;
     QAction* ProxySettings1 = nullptr;
+    QAction* PasteLinkAction = nullptr;
 
 private:
     MainFormServices services_;
@@ -229,6 +254,8 @@ private:
     SettingsGuard settingsGuard_;
     JobController controller_;
     std::shared_ptr<UiPort> port_;  // how grabs reach this window
+    std::unique_ptr<NotificationService> ownNotifications_;
+    std::unique_ptr<DownloadNotifier> notifier_;
     QString default_folder_;
     // The stored save folder while it is missing and Documents stands in.
     QString missingSaveFolder_;
