@@ -1,5 +1,6 @@
 // The main window's fixed composition: every control at its place and size,
 // with its texts, hints, fonts and colours.
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -259,9 +260,10 @@ void T_mainForm::describeControls()
     describe(ExampleMemo, QStringLiteral("Example"), QStringLiteral("A link of the kind the link box takes"));
     SaveAdvDirectoryEdit->setAccessibleName(QStringLiteral("Save To"));
     describeSaveFolder({});
-    for (QObject* button : SaveAdvDirectoryBrowse->associatedObjects()) {
-        if (auto* widget = qobject_cast<QWidget*>(button))
-            describe(widget, QStringLiteral("Select Directory"), QStringLiteral("Chooses the folder the videos are saved in"));
+    // The folder button the edit made for its action (the edit is among the action's widgets too).
+    for (QObject* shown : SaveAdvDirectoryBrowse->associatedObjects()) {
+        if (auto* button = qobject_cast<QAbstractButton*>(shown))
+            describe(button, QStringLiteral("Select Directory"), QStringLiteral("Chooses the folder the videos are saved in"));
     }
     describe(DownloadAdvComboBox, QStringLiteral("Download From"), QStringLiteral("The site the links are from"));
     describe(HQCheckBox, QStringLiteral("Download in high (or HD) quality"),

@@ -61,6 +61,14 @@ TEST_F(KeyboardTest, EveryControlHasANameAndADescriptionForScreenReaders)
     const AccessibleNode main = window(expectedMainTitle());
     EXPECT_GE(main.findAll([](const AccessibleNode& n) { return n.role == u"push button"; }).size(), 11);
     EXPECT_EQ(unnamedControls(main), QStringList());
+    const struct {
+        QPoint at;
+        const char* name;
+    } named[] = {{place::kLinkBox, "Link"}, {place::kSaveFolder, "Save To"}, {place::kSaveFolderBrowse, "Select Directory"}};
+    for (const auto& n : named) {
+        const std::optional<AccessibleNode> control = controlAt(mainWindow(), n.at);
+        EXPECT_EQ(control ? control->name : QString(), QString::fromUtf8(n.name));
+    }
 
     clickMain(place::kFirstRow);
     pressKeys(QStringLiteral("ctrl+p"));
