@@ -6,6 +6,8 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenu>
@@ -19,6 +21,7 @@
 #include "app/desktop_shell.h"
 #include "app/info_form.h"
 #include "app/maker_links.h"
+#include "app/version.h"
 #include "conversion/conversion.h"
 #include "ui/message_boxes.h"
 #include "ui/ui_waits.h"
@@ -26,6 +29,7 @@
 #include "intake/clipboard_rule.h"
 #include "intake/intake_texts.h"
 #include "intake/sites.h"
+#include "notify/freedesktop_notifications.h"
 #include "settings/documents_folder.h"
 #include "settings/settings_names.h"
 #include "settings/ui/proxy_form.h"
@@ -44,6 +48,18 @@ JobControllerServices jobServices(const MainFormServices& services)
     jobs.converter = converterPath(services.programFolder);
     jobs.storeFile = services.jobStoreFile;
     return jobs;
+}
+
+// A link is taken as a copy wherever the source allows it, so that no
+// source removes what it let go.
+void takeAsCopy(QDropEvent* event)
+{
+    if (event->possibleActions() & Qt::CopyAction) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->acceptProposedAction();
+    }
 }
 
 }  // namespace
@@ -68,9 +84,13 @@ T_mainForm::T_mainForm(const MainFormServices& services, QWidget* parent)
     FormCreate();
     connectOptionControls();
     connectCommands();
+    connectNotifications();
     trackActivation();
     handedLinkTimer_.setInterval(kHandedLinkPollMs);
     handedLinkTimer_.callOnTimeout(this, [this] { addNextHandedLink(); });
+    // Links dropped anywhere on the window, the link box included, are added.
+    setAcceptDrops(true);
+    LinkAdvLUEdit->setAcceptDrops(false);
 
     // Centred on the screen; the size never changes.
     if (QScreen* screen = QGuiApplication::primaryScreen())
@@ -113,6 +133,28 @@ void T_mainForm::FormCreate()
     });
     connect(Info1, &QAction::triggered, this, [this] { InfoClick(); });
     connect(ProxySettings1, &QAction::triggered, this, [this] { showProxyWindow(); });
+}
+
+void T_mainForm::connectNotifications()
+{
+    NotificationService* notifications = services_.notifications;
+    if (!notifications) {
+        ownNotifications_ = std::make_unique<FreedesktopNotifications>(QCoreApplication::applicationName(),
+                                                                       QStringLiteral(LUMETTA_EXECUTABLE));
+        notifications = ownNotifications_.get();
+    }
+    // Elsewhere: another program's window is active, or this one is minimised.
+    notifier_ = std::make_unique<DownloadNotifier>(*notifications, [this] { return !isActiveWindow() || isMinimized(); });
+    connect(&controller_, &JobController::downloadEnded, notifier_.get(), [this](const DownloadEnd& end) {
+        if (!controller_.isClosing())
+            notifier_->downloadEnded(end);
+    });
+    connect(notifier_.get(), &DownloadNotifier::playRequested, this, [this](uint32_t key) {
+        withDownloadFile(key, [this](const QString& path) { services_.shell->openFileAndWait(path); });
+    });
+    connect(notifier_.get(), &DownloadNotifier::showInFolderRequested, this, [this](uint32_t key) {
+        withDownloadFile(key, [this](const QString& path) { services_.shell->showInFolder(path); });
+    });
 }
 
 void T_mainForm::trackActivation()
@@ -295,6 +337,25 @@ void T_mainForm::comeToFront()
     raise();
     // Under X this asks the window manager for the focus (_NET_ACTIVE_WINDOW).
     activateWindow();
+}
+
+void T_mainForm::dragEnterEvent(QDragEnterEvent* event)
+{
+    // Only web links, and not while an Add waits for its page.
+    if (controller_.listHeld() || controller_.isClosing() || webLinks(*event->mimeData()).isEmpty())
+        return;
+    takeAsCopy(event);
+}
+
+void T_mainForm::dropEvent(QDropEvent* event)
+{
+    const QStringList links = webLinks(*event->mimeData());
+    if (links.isEmpty() || controller_.listHeld() || controller_.isClosing())
+        return;
+    takeAsCopy(event);
+    // Added once the drop is over: Add waits for each page with the window
+    // alive, and the program the link came from waits for the drop's end.
+    QTimer::singleShot(0, this, [this, links] { addLinks(links); });
 }
 
 void T_mainForm::closeEvent(QCloseEvent* event)

@@ -12,6 +12,7 @@
 
 #include "jobs/job_controller.h"
 #include "jobs/ui_port.h"
+#include "notify/download_notifier.h"
 #include "settings/settings_load.h"
 #include "settings/settings_store.h"
 #include "settings/ui/settings_guard.h"
@@ -25,6 +26,8 @@ class QMenu;
 class QAction;
 class QEventLoop;
 class QKeyEvent;
+class QDragEnterEvent;
+class QDropEvent;
 class QPlainTextEdit;
 class QTableView;
 class QToolButton;
@@ -54,6 +57,8 @@ struct MainFormServices {
     QString settingsFile = SettingsStore::defaultFilePath();
     // The download list kept between runs.
     QString jobStoreFile = JobStore::defaultFilePath();
+    // The desktop's notifications; unset: the service on the session bus.
+    NotificationService* notifications = nullptr;
     // Leaves the event loop, which ends the program.
     std::function<void()> endProgram = [] { QCoreApplication::exit(0); };
 };
@@ -97,7 +102,7 @@ public:
     // Add: the link box's text becomes a ready row (or is refused).
     void AddAdvToolButtonClick();
     // Links from outside the window (the command line, a later start of the
-    // program): each is put into the link box and Add pressed, one after
+    // program, a drop): each is put into the link box and Add pressed, one after
     // another, the next once the flow before it and any box have ended.
     void addLinks(const QStringList& links);
     // Out of the taskbar or from behind other windows, and the active one.
@@ -117,6 +122,12 @@ public:
     void UpdateAdvToolButtonClick();
     void SupportAdvToolButtonClick();
     void HelpAdvToolButtonClick();
+
+    // Ctrl+V outside the link box: the clipboard's web link into the box.
+    void pasteLink();
+    // Keys on the download list: Delete removes the row, Enter plays it;
+    // true when the key was taken.
+    bool MainListViewKeyDown(QKeyEvent* event);
 
     // Option controls.
     void LinkAdvLUEditEnter();
@@ -139,6 +150,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
@@ -153,6 +166,7 @@ private:
     void buildBottomPanel(QFrame* panel);
     void buildRightPanel(QFrame* panel);
     void buildPopupMenu();
+    void describeControls();
     void paintWindowColour();
     void connectOptionControls();
     void trackActivation();
@@ -163,7 +177,11 @@ private:
         return [this, handler] { settingsGuard_.run([this, handler] { (this->*handler)(); }); };
     }
     void setSaveFolderText(const QString& text);
+    // What screen readers and the tooltip say of the save folder: `standInNote`
+    // while Documents stands in for a missing folder.
+    void describeSaveFolder(const QString& standInNote);
     void connectCommands();
+    void connectNotifications();
 
     void showStartProblem();
     void showListProblem(const QString& text);
@@ -171,6 +189,9 @@ private:
     void selectRowAfterRemoval(int k);
     // Play and Browse: the selected job's finished file, or a box saying it is gone.
     void withSelectedFile(const std::function<void(const QString& path)>& use);
+    void withFileOf(int k, const std::function<void(const QString& path)>& use);
+    // The same for a download a notification is about, while it may be played.
+    void withDownloadFile(uint32_t key, const std::function<void(const QString& path)>& use);
 
     // The add-link flow's grab.
     void runGrab(const QString& link);
@@ -235,6 +256,7 @@ public:
     QAction* Play1 = nullptr;
     QAction* Open1 = nullptr;
     QAction* ProxySettings1 = nullptr;
+    QAction* PasteLinkAction = nullptr;
 
 private:
     MainFormServices services_;
@@ -242,6 +264,8 @@ private:
     SettingsGuard settingsGuard_;
     JobController controller_;
     std::shared_ptr<UiPort> port_;  // how grabs reach this window
+    std::unique_ptr<NotificationService> ownNotifications_;
+    std::unique_ptr<DownloadNotifier> notifier_;
     QString default_folder_;
     // The stored save folder while it is missing and Documents stands in.
     QString missingSaveFolder_;

@@ -14,6 +14,7 @@
 #include "download/retry_policy.h"
 #include "grab/text_decoders.h"
 #include "jobs/fmt_file_size.h"
+#include "jobs/job_texts.h"
 #include "jobs/titem.h"
 #include "jobs/ui_port.h"
 
@@ -120,7 +121,10 @@ void TDownloadThread::Execute()
 void TDownloadThread::finish()
 {
     if (!Terminated()) {
-        report([](TItem& job) { job.progressText = kZeroPercent; });
+        report([](TItem& job) {
+            job.progressText = kZeroPercent;
+            job.finishing = true;
+        });
         FinishingJob finishing;
         finishing.format = setup_.format;
         finishing.server = setup_.server;
@@ -187,7 +191,7 @@ bool TDownloadThread::transfer()
         // The job can be started again; its row says why this run failed.
         report([failure, done](TItem& job) {
             job.status = kStatusReady;
-            job.progressText = QStringLiteral("Failed");
+            job.progressText = texts::kFailedProgress;
             job.rowNote = failure;
             if (done >= 0)
                 job.bytesDone = done;

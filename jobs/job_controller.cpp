@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 #include "conversion/file_naming.h"
 #include "intake/recogniser.h"
@@ -60,6 +61,8 @@ JobController::JobController(JobControllerServices services, QObject* parent)
     progressTimer_.setSingleShot(true);
     progressTimer_.setInterval(services_.progressWriteInterval);
     connect(&progressTimer_, &QTimer::timeout, this, [this] { flushProgress(); });
+    figuresTimer_.setInterval(TransferRate::kStep);
+    connect(&figuresTimer_, &QTimer::timeout, this, [this] { refreshRunningFigures(); });
     load();
 }
 
@@ -165,9 +168,14 @@ bool JobController::start(int k)
         // started while a stopped one is still ending, uses the one file.
         if (job.filenamet.isEmpty())
             job.filenamet = temporaryDownloadName();
+        job.finishing = false;
         // The key is in place before the download can report anything.
         job.thread_id = id;
+        job.figures = TransferFigures{};
     });
+    rates_.insert(id, TransferRate());
+    if (!figuresTimer_.isActive())
+        figuresTimer_.start();
 
     auto* download = new TDownloadThread(downloadSetupFor(jobs_.at(k), id), port_, this, workers_);
     downloads_.insert(id, download);
@@ -178,9 +186,10 @@ bool JobController::start(int k)
         // No thread could be made: the job is ready again, not left running.
         downloads_.remove(id);
         delete download;
-        jobs_.update(k, [](TItem& job) {
+        jobs_.update(k, [this](TItem& job) {
             job.status = kStatusReady;
             job.rowNote = texts::kNoDownloadThread;
+            updateFigures(job);
         });
     }
     keep(k);
@@ -193,7 +202,10 @@ void JobController::stop(int k)
         return;
     if (const QPointer<TDownloadThread> download = downloads_.value(jobs_.at(k).thread_id))
         download->requestStop();
-    jobs_.update(k, [](TItem& job) { job.status = kStatusReady; });
+    jobs_.update(k, [this](TItem& job) {
+        job.status = kStatusReady;
+        updateFigures(job);
+    });
     keep(k);
 }
 
@@ -246,11 +258,46 @@ void JobController::downloadChanged(uint32_t threadId, const std::function<void(
     if (k < 0)
         return;
     const TItem before = jobs_.at(k);
-    jobs_.update(k, change);
+    jobs_.update(k, [&](TItem& job) {
+        change(job);
+        updateFigures(job);
+    });
     if (differsOnlyInProgress(before, jobs_.at(k)))
         keepProgress(k);
     else
         keep(k);
+    if (const std::optional<DownloadOutcome> outcome = downloadOutcome(before, jobs_.at(k))) {
+        const TItem& job = jobs_.at(k);
+        emit downloadEnded({threadId, job.title, job.filename, *outcome});
+    }
+}
+
+void JobController::updateFigures(TItem& job)
+{
+    if (job.status != kStatusDownloading || job.finishing) {
+        rates_.remove(job.thread_id);
+        job.figures.reset();
+        return;
+    }
+    const auto rate = rates_.find(job.thread_id);
+    if (rate == rates_.end())
+        return;
+    rate->add(services_.clock(), job.bytesDone);
+    const std::optional<double> speed = rate->bytesPerSecond();
+    job.figures = TransferFigures{speed, job.size > 0 ? rate->secondsLeft(std::max<int64_t>(0, job.size - job.bytesDone))
+                                                      : std::nullopt};
+}
+
+void JobController::refreshRunningFigures()
+{
+    if (rates_.isEmpty()) {
+        figuresTimer_.stop();
+        return;
+    }
+    for (int k = 0; k < jobs_.count(); ++k) {
+        if (rates_.contains(jobs_.at(k).thread_id) && jobs_.at(k).figures)
+            jobs_.update(k, [this](TItem& job) { updateFigures(job); });
+    }
 }
 
 void JobController::showDownloadMessage(const QString& text)

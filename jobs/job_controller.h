@@ -14,9 +14,11 @@
 #include "download/download_thread.h"
 #include "http/http_options.h"
 #include "jobs/button_rules.h"
+#include "jobs/download_end.h"
 #include "jobs/job_list.h"
 #include "jobs/job_store.h"
 #include "jobs/running_workers.h"
+#include "jobs/transfer_rate.h"
 #include "jobs/ui_port.h"
 
 namespace lumetta {
@@ -35,6 +37,10 @@ struct JobControllerServices {
     QString storeFile = JobStore::defaultFilePath();
     // A download's progress is written at most once in this time.
     std::chrono::milliseconds progressWriteInterval{1000};
+    // The time the downloads' speeds are measured by.
+    std::function<TransferRate::Time()> clock = [] {
+        return std::chrono::duration_cast<TransferRate::Time>(std::chrono::steady_clock::now().time_since_epoch());
+    };
 };
 
 // Everything that acts on the download jobs, for every part of the program
@@ -99,6 +105,8 @@ signals:
     void downloadMessage(const QString& text);
     // The kept list could not be written. Said once a run.
     void storeWriteFailed(const QString& text);
+    // A download ended by itself: finished (with its finishing step) or failed.
+    void downloadEnded(const DownloadEnd& end);
 
 private:
     void load();
@@ -107,6 +115,10 @@ private:
     TDownloadThread::Setup downloadSetupFor(const TItem& job, uint32_t threadId) const;
     void keep(int k);
     void keepProgress(int k);
+    // The live figures of a job as it is now: measured while its stream
+    // comes in, gone once it is in or the download ended.
+    void updateFigures(TItem& job);
+    void refreshRunningFigures();
     void tellWriteFailure();
     void removePartialFileOf(const TItem& job);
 
@@ -128,6 +140,12 @@ private:
     // their key) have reported some that is not written yet.
     QSet<uint32_t> progressHeldBack_;
     QTimer progressTimer_;
+
+    // The speed of each download whose stream is coming in, by its key; the
+    // timer takes a measure once a second even when nothing comes, so that
+    // a stalled download shows it.
+    QHash<uint32_t, TransferRate> rates_;
+    QTimer figuresTimer_;
 };
 
 // The job's own partial download file, where there is one to remove: never

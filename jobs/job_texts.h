@@ -35,6 +35,9 @@ inline QString listNotWrittenMessage(const QString& path, const QString& reason)
         .arg(path, reason);
 }
 
+// A download's "Progress" cell once it failed.
+inline const QString kFailedProgress = QStringLiteral("Failed");
+
 // Start could not get a thread for the download.
 inline const QString kNoDownloadThread = QStringLiteral("No thread could be started for the download.");
 

@@ -612,6 +612,18 @@ QString DesktopTest::clipboard() const
 
 void DesktopTest::comeBackFromAnotherProgram(QPoint at)
 {
+    goToAnotherProgram();
+    if (HasFatalFailure())
+        return;
+    // The toolkit counts the program as left only once the focus has been
+    // elsewhere for a moment, as it always is when a person switches.
+    QThread::msleep(1000);
+    clickMain(at);
+    ASSERT_TRUE(waitFor([this] { return mainWindowActive(); }, 5s)) << "the program did not become active";
+}
+
+void DesktopTest::goToAnotherProgram()
+{
     if (!otherProgram_) {
         otherProgram_ = std::make_unique<QProcess>();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -625,11 +637,6 @@ void DesktopTest::comeBackFromAnotherProgram(QPoint at)
     ASSERT_TRUE(other);
     click(*other, QPoint(40, 10));
     ASSERT_TRUE(waitFor([this] { return !mainWindowActive(); }, 5s)) << "the other program did not take the focus";
-    // The toolkit counts the program as left only once the focus has been
-    // elsewhere for a moment, as it always is when a person switches.
-    QThread::msleep(1000);
-    clickMain(at);
-    ASSERT_TRUE(waitFor([this] { return mainWindowActive(); }, 5s)) << "the program did not become active";
 }
 
 // Files.

@@ -178,6 +178,8 @@ protected:
     // window gets it back by a click on `at`: the program becomes active
     // again as when the user comes back from a browser.
     void comeBackFromAnotherProgram(QPoint at = place::kFirstRow);
+    // Another program's window takes the focus: the program is left.
+    void goToAnotherProgram();
 
     // Files.
     QString home() const { return home_.path(); }

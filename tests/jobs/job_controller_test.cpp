@@ -8,8 +8,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 #include "intake/recogniser.h"
+#include "jobs/fmt_file_size.h"
 #include "jobs/job_controller.h"
 #include "jobs/job_texts.h"
 #include "support/full_disk.h"
@@ -221,6 +223,47 @@ TEST_F(JobControllerTest, StartStopAndTheEndOfADownloadAreWrittenWhenTheyHappen)
     EXPECT_EQ(job.filename, QStringLiteral("Clip.flv"));
     EXPECT_EQ(job.progressText, QStringLiteral("100%"));
     EXPECT_TRUE(savedFiles().contains(QStringLiteral("Clip.flv")));
+}
+
+TEST_F(JobControllerTest, ADownloadThatEndsByItselfIsToldAndItsLiveFiguresGoWithIt)
+{
+    constexpr qint64 kSize = 2 * kMiB;
+    server_.route("/video.flv", TestResponse::pausing(kSize, kSize / 4, 3s));
+    startController();
+    std::vector<DownloadEnd> ended;
+    QObject::connect(&controller(), &JobController::downloadEnded, [&](const DownloadEnd& end) { ended.push_back(end); });
+    const int k = addJob(QStringLiteral("Clip"), server_.url("/video.flv"), kSize);
+
+    // Running: figures from the start, unknown at first; stopped: none, and nothing told.
+    ASSERT_TRUE(controller().start(k));
+    EXPECT_EQ(jobs().at(k).figures, TransferFigures{});
+    EXPECT_EQ(jobs().index(k, JobList::kSize).data().toString(), QStringLiteral("?/s"));
+    ASSERT_TRUE(waitForProgress(k, QStringLiteral("25%")));
+    EXPECT_EQ(jobs().at(k).bytesDone, kSize / 4);
+    controller().stop(k);
+    EXPECT_FALSE(jobs().at(k).figures);
+    ASSERT_TRUE(waitForDownloads());
+    EXPECT_TRUE(ended.empty());
+
+    server_.route("/video.flv", TestResponse::pausing(kSize, -1, 0ms));
+    ASSERT_TRUE(controller().start(k));
+    const uint32_t key = jobs().at(k).thread_id;
+    ASSERT_TRUE(waitForDownloads());
+    EXPECT_FALSE(jobs().at(k).figures);
+    EXPECT_EQ(jobs().index(k, JobList::kSize).data().toString(), FmtFileSize(kSize));
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_EQ(ended.at(0).key, key);
+    EXPECT_EQ(ended.at(0).title, QStringLiteral("Clip"));
+    EXPECT_EQ(ended.at(0).filename, QStringLiteral("Clip.flv"));
+    EXPECT_EQ(ended.at(0).outcome, DownloadOutcome::Finished);
+
+    const int gone = addJob(QStringLiteral("Gone"), server_.url("/missing.flv"), kSize);
+    ASSERT_TRUE(controller().start(gone));
+    ASSERT_TRUE(waitForDownloads());
+    ASSERT_EQ(ended.size(), 2u);
+    EXPECT_EQ(ended.at(1).title, QStringLiteral("Gone"));
+    EXPECT_EQ(ended.at(1).outcome, DownloadOutcome::Failed);
+    EXPECT_FALSE(jobs().at(gone).figures);
 }
 
 TEST_F(JobControllerTest, ProgressIsHeldBackUntilItsTimeOrTheClose)
