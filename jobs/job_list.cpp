@@ -103,11 +103,10 @@ QVariant JobList::data(const QModelIndex& index, int role) const
     case Qt::AccessibleDescriptionRole:
         if (running && index.column() != kVideo)
             return figuresDescription(job);
-        break;
+        // A screen reader reads the description, never the tooltip: why a
+        // run failed ("Disk full: ...") must reach it too.
+        [[fallthrough]];
     case Qt::ToolTipRole:
-    // A screen reader reads the description, never the tooltip: why a run
-    // failed ("Disk full: ...") must reach it too.
-    case Qt::AccessibleDescriptionRole:
         if (!job.rowNote.isEmpty())
             return job.rowNote;
         break;
