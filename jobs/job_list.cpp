@@ -1,6 +1,7 @@
 #include "jobs/job_list.h"
 
 #include "jobs/fmt_file_size.h"
+#include "jobs/job_texts.h"
 
 namespace lumetta {
 
@@ -93,7 +94,10 @@ QVariant JobList::data(const QModelIndex& index, int role) const
         switch (index.column()) {
         case kVideo: return job.title;
         case kSize: return job.sizeText;
-        case kProgress: return job.progressText;
+        case kProgress:
+            // The job's own progress stays as it was, to show again once it
+            // leaves the queue.
+            return job.status == kStatusQueued ? texts::kQueued : job.progressText;
         }
         break;
     case Qt::ToolTipRole:
