@@ -11,6 +11,7 @@
 
 #include "app/main_form.h"
 #include "ui/window_look.h"
+#include "settings/ui/download_settings_form.h"
 #include "settings/ui/proxy_form.h"
 #include "intake/sites.h"
 #include "settings/documents_folder.h"
@@ -155,6 +156,13 @@ void T_mainForm::loadProxy(const StoredProxy& stored)
 {
     if (proxyForm_)
         proxyForm_->loadStored(stored);
+}
+
+void T_mainForm::loadTransfer(const TransferSettings& stored)
+{
+    if (downloadSettingsForm_)
+        downloadSettingsForm_->loadStored(stored);
+    controller_.setTransferSettings(stored);
 }
 
 }  // namespace lumetta
