@@ -32,6 +32,7 @@
 #include "notify/freedesktop_notifications.h"
 #include "settings/documents_folder.h"
 #include "settings/settings_names.h"
+#include "settings/ui/download_settings_form.h"
 #include "settings/ui/proxy_form.h"
 
 namespace lumetta {
@@ -102,12 +103,16 @@ T_mainForm::~T_mainForm()
     port_->close();
 }
 
-void T_mainForm::attachWindows(T_proxyForm* proxyForm, T_waitForm* waitForm, T_InfoForm* infoForm)
+void T_mainForm::attachWindows(T_proxyForm* proxyForm, T_waitForm* waitForm, T_InfoForm* infoForm,
+                               T_downloadSettingsForm* downloadSettingsForm)
 {
     proxyForm_ = proxyForm;
     waitForm_ = waitForm;
     infoForm_ = infoForm;
+    downloadSettingsForm_ = downloadSettingsForm;
     connect(waitForm_, &T_waitForm::stopPressed, this, [this] { waitWindowStopped(); });
+    connect(downloadSettingsForm_, &T_downloadSettingsForm::settingsChanged, this,
+            [this](const TransferSettings& settings) { controller_.setTransferSettings(settings); });
 }
 
 void T_mainForm::FormCreate()
@@ -133,6 +138,7 @@ void T_mainForm::FormCreate()
     });
     connect(Info1, &QAction::triggered, this, [this] { InfoClick(); });
     connect(ProxySettings1, &QAction::triggered, this, [this] { showProxyWindow(); });
+    connect(DownloadSettings1, &QAction::triggered, this, [this] { showDownloadSettingsWindow(); });
 }
 
 void T_mainForm::connectNotifications()
@@ -320,12 +326,22 @@ void T_mainForm::InfoClick()
 
 void T_mainForm::showProxyWindow()
 {
-    if (!proxyForm_)
+    showSettingsWindow(proxyForm_);
+}
+
+void T_mainForm::showDownloadSettingsWindow()
+{
+    showSettingsWindow(downloadSettingsForm_);
+}
+
+void T_mainForm::showSettingsWindow(QWidget* window)
+{
+    if (!window)
         return;
-    proxyForm_->move(geometry().center() - proxyForm_->rect().center());
-    proxyForm_->show();
-    proxyForm_->raise();
-    proxyForm_->activateWindow();
+    window->move(geometry().center() - window->rect().center());
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 void T_mainForm::comeToFront()

@@ -39,6 +39,7 @@ class MessageBoxes;
 class SecretStore;
 class UiWaits;
 class T_proxyForm;
+class T_downloadSettingsForm;
 class T_waitForm;
 class T_InfoForm;
 class TLumettaGrabThread;
@@ -74,7 +75,8 @@ public:
     ~T_mainForm() override;
 
     // The other windows, created once after this one and hidden.
-    void attachWindows(T_proxyForm* proxyForm, T_waitForm* waitForm, T_InfoForm* infoForm);
+    void attachWindows(T_proxyForm* proxyForm, T_waitForm* waitForm, T_InfoForm* infoForm,
+                       T_downloadSettingsForm* downloadSettingsForm);
 
     JobController& controller() { return controller_; }
     JobList& items() { return controller_.jobs(); }
@@ -93,6 +95,7 @@ public:
     void ExitAdvToolButtonClick();
     void InfoClick();
     void showProxyWindow();
+    void showDownloadSettingsWindow();
 
     // The settings operations, bound to this program's store.
     void write_reg_string(const QString& value, const QString& data);
@@ -167,6 +170,7 @@ private:
     void buildRightPanel(QFrame* panel);
     void buildPopupMenu();
     void describeControls();
+    void showSettingsWindow(QWidget* window);
     void paintWindowColour();
     void connectOptionControls();
     void trackActivation();
@@ -211,6 +215,7 @@ private:
     void setSaveFolder(const QString& folder) override;
     void setStandInSaveFolder(const QString& standIn, const QString& missing) override;
     void loadProxy(const StoredProxy& stored) override;
+    void loadTransfer(const TransferSettings& stored) override;
 
 public:
     // The controls, named as the window's composition names them.
@@ -257,6 +262,7 @@ public:
     QAction* Open1 = nullptr;
     QAction* ProxySettings1 = nullptr;
     QAction* PasteLinkAction = nullptr;
+    QAction* DownloadSettings1 = nullptr;
 
 private:
     MainFormServices services_;
@@ -274,6 +280,7 @@ private:
     T_proxyForm* proxyForm_ = nullptr;
     T_waitForm* waitForm_ = nullptr;
     T_InfoForm* infoForm_ = nullptr;
+    T_downloadSettingsForm* downloadSettingsForm_ = nullptr;
 
     // Activation bookkeeping: FormActivate runs when this window becomes
     // active coming from another window of the program (or at its first

@@ -232,9 +232,13 @@ void T_mainForm::buildPopupMenu()
     AdvPopupMenu->addSeparator();
     ProxySettings1 = item("ProxySettings1", QStringLiteral("Proxy Settings..."));
     ProxySettings1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-    ProxySettings1->setShortcutContext(Qt::WindowShortcut);
-    // The window's shortcut works whether or not the menu is open.
-    addAction(ProxySettings1);
+    DownloadSettings1 = item("DownloadSettings1", QStringLiteral("Download Settings..."));
+    DownloadSettings1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    for (QAction* settings : {ProxySettings1, DownloadSettings1}) {
+        settings->setShortcutContext(Qt::WindowShortcut);
+        // The window's shortcut works whether or not the menu is open.
+        addAction(settings);
+    }
 
     // Ctrl+V anywhere but in the link box, which pastes for itself.
     PasteLinkAction = new QAction(QStringLiteral("Paste Link"), this);

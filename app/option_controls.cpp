@@ -15,6 +15,7 @@
 
 #include "app/main_form.h"
 #include "ui/window_look.h"
+#include "settings/ui/download_settings_form.h"
 #include "settings/ui/proxy_form.h"
 #include "intake/clipboard_rule.h"
 #include "intake/sites.h"
@@ -211,6 +212,13 @@ void T_mainForm::loadProxy(const StoredProxy& stored)
 {
     if (proxyForm_)
         proxyForm_->loadStored(stored);
+}
+
+void T_mainForm::loadTransfer(const TransferSettings& stored)
+{
+    if (downloadSettingsForm_)
+        downloadSettingsForm_->loadStored(stored);
+    controller_.setTransferSettings(stored);
 }
 
 }  // namespace lumetta

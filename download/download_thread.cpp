@@ -10,6 +10,7 @@
 #include "conversion/finishing_step.h"
 #include "download/download_target.h"
 #include "download/partial_file.h"
+#include "download/rate_limiter.h"
 #include "download/resume_rules.h"
 #include "download/retry_policy.h"
 #include "grab/text_decoders.h"
@@ -35,6 +36,28 @@ constexpr qint64 kShareShownAbove = 500;
 constexpr qint64 kProgressThatRenewsRetries = 1024 * 1024;
 
 const QString kZeroPercent = QStringLiteral("0%");
+
+// The partial file as a transfer fills it: every piece, once written, is
+// held to the total speed limit.
+class SpeedLimitedSink : public DownloadSink {
+public:
+    SpeedLimitedSink(DownloadSink& file, std::function<void(qint64 bytes)> hold)
+        : file_(file), hold_(std::move(hold))
+    {
+    }
+    bool write(const char* data, qint64 size) override
+    {
+        if (!file_.write(data, size))
+            return false;
+        hold_(size);
+        return true;
+    }
+    QString errorString() const override { return file_.errorString(); }
+
+private:
+    DownloadSink& file_;
+    std::function<void(qint64 bytes)> hold_;
+};
 
 // A body that does not fit the file: the request ends before any of it is
 // written, and the stream is taken again from its first byte.
@@ -315,7 +338,8 @@ void TDownloadThread::attempt(const QString& url, qint64 from)
     progress.workBegin = [this](const http::ResponseHead& head) { TransferWorkBegin(head); };
     progress.work = [this](qint64 received) { TransferWork(bodyStart_ + received); };
     progress.tick = [this] { catchUp(); };
-    http::download(url, options, *file_, progress, {from, validator_});
+    SpeedLimitedSink sink(*file_, [this](qint64 bytes) { holdToSpeedLimit(bytes); });
+    http::download(url, options, sink, progress, {from, validator_});
     if (unposted_ >= 0)
         postProgress(unposted_);
 }
@@ -375,6 +399,20 @@ void TDownloadThread::sleepUnlessStopped(std::chrono::milliseconds time)
         const auto slice = std::min(time, std::chrono::duration_cast<std::chrono::milliseconds>(kStopCheckInterval));
         msleep(slice.count());
         time -= slice;
+    }
+}
+
+void TDownloadThread::holdToSpeedLimit(qint64 bytes)
+{
+    if (!setup_.speedLimit)
+        return;
+    // Asked again at every slice: a limit changed meanwhile applies to the
+    // rest of the wait, and a Stop ends it.
+    const qint64 mark = setup_.speedLimit->take(bytes);
+    for (auto wait = setup_.speedLimit->waitFor(mark); wait.count() > 0 && !Terminated();
+         wait = setup_.speedLimit->waitFor(mark)) {
+        const auto slice = std::min<std::chrono::nanoseconds>(wait, kStopCheckInterval);
+        QThread::usleep(quint64(std::chrono::ceil<std::chrono::microseconds>(slice).count()));
     }
 }
 

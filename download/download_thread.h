@@ -13,6 +13,7 @@ namespace lumetta {
 
 class DownloadTarget;
 class PartialFile;
+class RateLimiter;
 struct TItem;
 
 // The user agent of stream downloads.
@@ -43,6 +44,10 @@ public:
         HttpOptions http;  // proxy and time-outs included
         // The pause before the renames; tests shorten it.
         int pauseBeforeRenamesMs = 500;
+        // The connections one download may use, as the user chose them.
+        int connections = 0;  // 0: Auto, else 1..16
+        // The total speed limit that every running download shares; unset: none.
+        std::shared_ptr<RateLimiter> speedLimit;
 
         // Where earlier runs of the job left it (the job's own fields): its
         // temporary file, the bytes it counted in it, the version of the
@@ -86,6 +91,7 @@ private:
     bool renew(QString& url);
     bool waitBeforeRetry(int retry, const HttpError& error);
     void sleepUnlessStopped(std::chrono::milliseconds time);
+    void holdToSpeedLimit(qint64 bytes);
     void TransferWorkBegin(const http::ResponseHead& head);
     void TransferWork(qint64 count);
     void catchUp();

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "jobs/fmt_file_size.h"
+#include "jobs/job_texts.h"
 #include "jobs/titem.h"
 
 namespace lumetta {
@@ -58,6 +59,10 @@ std::optional<int> plainPercent(const QString& progressText)
 
 QString progressShown(const TItem& job)
 {
+    // A queued job's own progress stays as it was, to show again once it
+    // leaves the queue.
+    if (job.status == kStatusQueued)
+        return texts::kQueued;
     if (job.figures && !lengthKnown(job))
         return FmtFileSize(job.bytesDone);
     return job.progressText;

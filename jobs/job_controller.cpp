@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "conversion/file_naming.h"
+#include "download/rate_limiter.h"
 #include "intake/recogniser.h"
 #include "intake/sites.h"
 #include "intake/title_cleanup.h"
@@ -19,7 +20,8 @@ namespace {
 
 // What a job comes back as in a new run: its row as it was left, but
 // nothing is running now. A download cut off by the end of the program is
-// ready to be started again.
+// ready to be started again, and so is a job that waited in the queue: it
+// would otherwise start by itself while the downloads before it do not.
 TItem asComingBack(TItem job)
 {
     if (job.status != kStatusFinished)
@@ -56,7 +58,8 @@ JobController::JobController(JobControllerServices services, QObject* parent)
     : QObject(parent),
       services_(std::move(services)),
       store_(services_.storeFile),
-      port_(UiPort::create(this))
+      port_(UiPort::create(this)),
+      speedLimit_(std::make_shared<RateLimiter>())
 {
     progressTimer_.setSingleShot(true);
     progressTimer_.setInterval(services_.progressWriteInterval);
@@ -151,6 +154,8 @@ TDownloadThread::Setup JobController::downloadSetupFor(const TItem& job, uint32_
     setup.validator = job.validator;
     setup.downloaded = job.downloaded;
     setup.renewStream = [link = job.link](const HttpOptions& http) { return regrabStream(link, http); };
+    setup.connections = transfer_.connections;
+    setup.speedLimit = speedLimit_;
     return setup;
 }
 
@@ -158,6 +163,45 @@ bool JobController::start(int k)
 {
     if (closing_ || k < 0 || k >= jobs_.count() || jobs_.at(k).status != kStatusReady)
         return false;
+    if (placeFree()) {
+        run(k);
+    } else {
+        jobs_.update(k, [](TItem& job) { job.status = kStatusQueued; });
+        keep(k);
+    }
+    return true;
+}
+
+bool JobController::placeFree() const
+{
+    if (transfer_.downloadsAtOnce == TransferSettings::kNoLimit)
+        return true;
+    // A stopped download that is still ending holds no place: the user has
+    // seen it stop.
+    int running = 0;
+    for (int k = 0; k < jobs_.count(); ++k)
+        running += jobs_.at(k).status == kStatusDownloading ? 1 : 0;
+    return running < transfer_.downloadsAtOnce;
+}
+
+void JobController::startQueued()
+{
+    // In list order, for as long as places are free.
+    for (int k = 0; k < jobs_.count() && !closing_ && placeFree(); ++k) {
+        if (jobs_.at(k).status == kStatusQueued)
+            run(k);
+    }
+}
+
+void JobController::setTransferSettings(const TransferSettings& settings)
+{
+    transfer_ = settings;
+    speedLimit_->setLimit(settings.speedLimitBytesPerSecond());
+    startQueued();
+}
+
+void JobController::run(int k)
+{
     const uint32_t id = ++lastThreadId_;
     jobs_.update(k, [id](TItem& job) {
         job.status = kStatusDownloading;
@@ -193,25 +237,30 @@ bool JobController::start(int k)
         });
     }
     keep(k);
-    return true;
 }
 
 void JobController::stop(int k)
 {
-    if (k < 0 || k >= jobs_.count() || jobs_.at(k).status != kStatusDownloading)
+    if (k < 0 || k >= jobs_.count() || !isStarted(jobs_.at(k).status))
         return;
-    if (const QPointer<TDownloadThread> download = downloads_.value(jobs_.at(k).thread_id))
-        download->requestStop();
+    // A queued job has no download yet: it only leaves the queue.
+    const bool running = jobs_.at(k).status == kStatusDownloading;
+    if (running) {
+        if (const QPointer<TDownloadThread> download = downloads_.value(jobs_.at(k).thread_id))
+            download->requestStop();
+    }
     jobs_.update(k, [this](TItem& job) {
         job.status = kStatusReady;
         updateFigures(job);
     });
     keep(k);
+    if (running)
+        startQueued();
 }
 
 bool JobController::remove(int k)
 {
-    if (k < 0 || k >= jobs_.count() || listHeld_ || jobs_.at(k).status == kStatusDownloading)
+    if (k < 0 || k >= jobs_.count() || listHeld_ || isStarted(jobs_.at(k).status))
         return false;
     const TItem job = jobs_.at(k);
     jobs_.remove(k);
@@ -260,6 +309,10 @@ void JobController::downloadChanged(uint32_t threadId, const std::function<void(
     const TItem before = jobs_.at(k);
     jobs_.update(k, [&](TItem& job) {
         change(job);
+        // A run stopped before its job was started again ends by saying the
+        // job is ready; queued since, it waits on for its place.
+        if (before.status == kStatusQueued)
+            job.status = kStatusQueued;
         updateFigures(job);
     });
     if (differsOnlyInProgress(before, jobs_.at(k)))
@@ -270,6 +323,9 @@ void JobController::downloadChanged(uint32_t threadId, const std::function<void(
         const TItem& job = jobs_.at(k);
         emit downloadEnded({threadId, job.title, job.filename, *outcome});
     }
+    // Finished or failed: its place goes to the first job in the queue.
+    if (before.status == kStatusDownloading && jobs_.at(k).status != kStatusDownloading)
+        startQueued();
 }
 
 void JobController::updateFigures(TItem& job)

@@ -20,9 +20,11 @@
 #include "jobs/running_workers.h"
 #include "jobs/transfer_rate.h"
 #include "jobs/ui_port.h"
+#include "settings/transfer_settings.h"
 
 namespace lumetta {
 
+class RateLimiter;
 struct RecogniseResult;
 
 // What the jobs' downloads start from.
@@ -82,13 +84,15 @@ public:
 
     // The commands job `k` allows now (k -1: none selected).
     CommandStates commandStates(int k) const;
-    // Starts a download of ready job `k`; false when nothing started (no
-    // such job, not ready, or the program is closing).
+    // Starts a download of ready job `k`, or queues it while as many
+    // downloads run as may run at once; false when it did neither (no such
+    // job, not ready, or the program is closing).
     bool start(int k);
-    // Asks job `k`'s download to end; the job is ready again at once.
+    // Asks job `k`'s download to end, or takes it out of the queue; the job
+    // is ready again at once.
     void stop(int k);
     // Removes job `k` with its partial download file; false when the job may
-    // not be removed now (downloading, or the list is held).
+    // not be removed now (downloading, queued, or the list is held).
     bool remove(int k);
     // Where job `k`'s finished file is.
     QString finishedFilePath(int k) const;
@@ -99,6 +103,15 @@ public:
     bool isClosing() const { return closing_; }
     // Writes the progress held back.
     void flushProgress();
+
+    // The download settings: the connections of each download started from
+    // now on, how many downloads run at once, and the total speed limit,
+    // which applies to the running downloads at once. Raising the number of
+    // downloads at once starts queued jobs.
+    void setTransferSettings(const TransferSettings& settings);
+    const TransferSettings& transferSettings() const { return transfer_; }
+    // What every download is held to; its limit follows the settings.
+    const RateLimiter& speedLimit() const { return *speedLimit_; }
 
 signals:
     // A download has something to say; it waits until the slot returns.
@@ -113,6 +126,9 @@ private:
     void downloadChanged(uint32_t threadId, const std::function<void(TItem&)>& change) override;
     void showDownloadMessage(const QString& text) override;
     TDownloadThread::Setup downloadSetupFor(const TItem& job, uint32_t threadId) const;
+    bool placeFree() const;
+    void run(int k);
+    void startQueued();
     void keep(int k);
     void keepProgress(int k);
     // The live figures of a job as it is now: measured while its stream
@@ -131,6 +147,9 @@ private:
     bool writeFailureTold_ = false;
     bool listHeld_ = false;
     bool closing_ = false;
+
+    TransferSettings transfer_;
+    std::shared_ptr<RateLimiter> speedLimit_;
 
     // The running downloads by their key; a download frees itself when it ends.
     uint32_t lastThreadId_ = 0;

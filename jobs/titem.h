@@ -11,6 +11,7 @@ enum JobStatus : int32_t {
     kStatusGrabbing = 0,     // appended, its page is being grabbed; no row yet
     kStatusReady = 1,        // grabbed and not running, also after a stopped download
     kStatusDownloading = 2,  // downloading or converting
+    kStatusQueued = 3,       // started while as many downloads ran as may; starts when a place is free
     kStatusFinished = 4,
 };
 
@@ -22,6 +23,13 @@ struct TransferFigures {
 
     bool operator==(const TransferFigures&) const = default;
 };
+
+// Running, or waiting in the queue to run: Stop applies to it, Remove and
+// Start do not.
+inline bool isStarted(int32_t status)
+{
+    return status == kStatusDownloading || status == kStatusQueued;
+}
 
 // One download job. Fields this program never reads or writes are left out.
 struct TItem {

@@ -9,6 +9,7 @@ namespace {
 
 const QByteArray kPage = "/73055";
 const QString kProxyWindow = QStringLiteral("^_proxyForm");
+const QString kDownloadSettingsWindow = QStringLiteral("^Download Settings");
 
 class KeyboardTest : public RoadTest {
 protected:
@@ -19,7 +20,8 @@ protected:
         static const QSet<QString> controls{QStringLiteral("push button"), QStringLiteral("check box"),
                                             QStringLiteral("combo box"),   QStringLiteral("text"),
                                             QStringLiteral("entry"),       QStringLiteral("password text"),
-                                            QStringLiteral("table"),       QStringLiteral("toggle button")};
+                                            QStringLiteral("table"),       QStringLiteral("toggle button"),
+                                            QStringLiteral("spin box")};
         QStringList unnamed;
         for (const AccessibleNode* node : window.findAll([&](const AccessibleNode& n) {
                  return controls.contains(n.role) && n.has(QStringLiteral("showing"));
@@ -75,6 +77,14 @@ TEST_F(KeyboardTest, EveryControlHasANameAndADescriptionForScreenReaders)
     ASSERT_TRUE(waitForWindow(kProxyWindow, 5s));
     EXPECT_EQ(unnamedControls(window(QStringLiteral("_proxyForm"))), QStringList());
     closeByCloseBox(*waitForWindow(kProxyWindow));
+    clickMain(place::kFirstRow);
+    pressKeys(QStringLiteral("ctrl+d"));
+    ASSERT_TRUE(waitForWindow(kDownloadSettingsWindow, 5s));
+    const AccessibleNode settings = window(QStringLiteral("Download Settings"));
+    EXPECT_EQ(settings.findAll([](const AccessibleNode& n) { return n.role == u"spin box"; }).size(), 1u)
+        << qPrintable(settings.dump());
+    EXPECT_EQ(unnamedControls(settings), QStringList());
+    closeByCloseBox(*waitForWindow(kDownloadSettingsWindow));
 
     // The wait window, while a page is slow to come.
     addLink(kPage);
