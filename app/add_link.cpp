@@ -52,6 +52,31 @@ void T_mainForm::AddAdvToolButtonClick()
         StartAdvToolButtonClick();
 }
 
+void T_mainForm::addLinks(const QStringList& links)
+{
+    handedLinks_ += links;
+    if (!handedLinks_.isEmpty())
+        handedLinkTimer_.start();
+}
+
+void T_mainForm::addNextHandedLink()
+{
+    if (controller_.isClosing()) {
+        handedLinks_.clear();
+        handedLinkTimer_.stop();
+        return;
+    }
+    // One flow at a time, and none under a box the user has yet to answer:
+    // a flow started from that box's loop would hold the box's caller back
+    // until it ended.
+    if (controller_.listHeld() || QApplication::activeModalWidget())
+        return;
+    LinkAdvLUEdit->setText(handedLinks_.takeFirst());
+    if (handedLinks_.isEmpty())
+        handedLinkTimer_.stop();
+    AddAdvToolButtonClick();
+}
+
 void T_mainForm::runGrab(const QString& link)
 {
     TLumettaGrabThread::Setup setup;

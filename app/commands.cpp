@@ -77,8 +77,19 @@ void T_mainForm::selectRowAfterRemoval(int k)
 void T_mainForm::withSelectedFile(const std::function<void(const QString& path)>& use)
 {
     const int k = selectedRow();
-    if (k < 0)
-        return;
+    if (k >= 0)
+        withFileOf(k, use);
+}
+
+void T_mainForm::withDownloadFile(uint32_t key, const std::function<void(const QString& path)>& use)
+{
+    const int k = items().FindItemIndex(key);
+    if (k >= 0 && !controller_.isClosing() && controller_.commandStates(k).play)
+        withFileOf(k, use);
+}
+
+void T_mainForm::withFileOf(int k, const std::function<void(const QString& path)>& use)
+{
     const QString path = controller_.finishedFilePath(k);
     if (!QFileInfo::exists(path)) {
         services_.boxes->show(texts::kErrorCaption, texts::fileGoneMessage(path), BoxIcon::Error);

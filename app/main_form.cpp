@@ -6,6 +6,8 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenu>
@@ -19,6 +21,7 @@
 #include "app/desktop_shell.h"
 #include "app/info_form.h"
 #include "app/maker_links.h"
+#include "app/version.h"
 #include "conversion/conversion.h"
 #include "ui/message_boxes.h"
 #include "ui/ui_waits.h"
@@ -26,13 +29,18 @@
 #include "intake/clipboard_rule.h"
 #include "intake/intake_texts.h"
 #include "intake/sites.h"
+#include "notify/freedesktop_notifications.h"
 #include "settings/documents_folder.h"
 #include "settings/settings_names.h"
+#include "settings/ui/download_settings_form.h"
 #include "settings/ui/proxy_form.h"
 
 namespace lumetta {
 
 namespace {
+
+// How often a handed-in link looks whether its turn has come.
+constexpr int kHandedLinkPollMs = 100;
 
 JobControllerServices jobServices(const MainFormServices& services)
 {
@@ -41,6 +49,18 @@ JobControllerServices jobServices(const MainFormServices& services)
     jobs.converter = converterPath(services.programFolder);
     jobs.storeFile = services.jobStoreFile;
     return jobs;
+}
+
+// A link is taken as a copy wherever the source allows it, so that no
+// source removes what it let go.
+void takeAsCopy(QDropEvent* event)
+{
+    if (event->possibleActions() & Qt::CopyAction) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->acceptProposedAction();
+    }
 }
 
 }  // namespace
@@ -65,7 +85,13 @@ T_mainForm::T_mainForm(const MainFormServices& services, QWidget* parent)
     FormCreate();
     connectOptionControls();
     connectCommands();
+    connectNotifications();
     trackActivation();
+    handedLinkTimer_.setInterval(kHandedLinkPollMs);
+    handedLinkTimer_.callOnTimeout(this, [this] { addNextHandedLink(); });
+    // Links dropped anywhere on the window, the link box included, are added.
+    setAcceptDrops(true);
+    LinkAdvLUEdit->setAcceptDrops(false);
 
     // Centred on the screen; the size never changes.
     if (QScreen* screen = QGuiApplication::primaryScreen())
@@ -77,12 +103,16 @@ T_mainForm::~T_mainForm()
     port_->close();
 }
 
-void T_mainForm::attachWindows(T_proxyForm* proxyForm, T_waitForm* waitForm, T_InfoForm* infoForm)
+void T_mainForm::attachWindows(T_proxyForm* proxyForm, T_waitForm* waitForm, T_InfoForm* infoForm,
+                               T_downloadSettingsForm* downloadSettingsForm)
 {
     proxyForm_ = proxyForm;
     waitForm_ = waitForm;
     infoForm_ = infoForm;
+    downloadSettingsForm_ = downloadSettingsForm;
     connect(waitForm_, &T_waitForm::stopPressed, this, [this] { waitWindowStopped(); });
+    connect(downloadSettingsForm_, &T_downloadSettingsForm::settingsChanged, this,
+            [this](const TransferSettings& settings) { controller_.setTransferSettings(settings); });
 }
 
 void T_mainForm::FormCreate()
@@ -108,6 +138,29 @@ void T_mainForm::FormCreate()
     });
     connect(Info1, &QAction::triggered, this, [this] { InfoClick(); });
     connect(ProxySettings1, &QAction::triggered, this, [this] { showProxyWindow(); });
+    connect(DownloadSettings1, &QAction::triggered, this, [this] { showDownloadSettingsWindow(); });
+}
+
+void T_mainForm::connectNotifications()
+{
+    NotificationService* notifications = services_.notifications;
+    if (!notifications) {
+        ownNotifications_ = std::make_unique<FreedesktopNotifications>(QCoreApplication::applicationName(),
+                                                                       QStringLiteral(LUMETTA_EXECUTABLE));
+        notifications = ownNotifications_.get();
+    }
+    // Elsewhere: another program's window is active, or this one is minimised.
+    notifier_ = std::make_unique<DownloadNotifier>(*notifications, [this] { return !isActiveWindow() || isMinimized(); });
+    connect(&controller_, &JobController::downloadEnded, notifier_.get(), [this](const DownloadEnd& end) {
+        if (!controller_.isClosing())
+            notifier_->downloadEnded(end);
+    });
+    connect(notifier_.get(), &DownloadNotifier::playRequested, this, [this](uint32_t key) {
+        withDownloadFile(key, [this](const QString& path) { services_.shell->openFileAndWait(path); });
+    });
+    connect(notifier_.get(), &DownloadNotifier::showInFolderRequested, this, [this](uint32_t key) {
+        withDownloadFile(key, [this](const QString& path) { services_.shell->showInFolder(path); });
+    });
 }
 
 void T_mainForm::trackActivation()
@@ -273,12 +326,52 @@ void T_mainForm::InfoClick()
 
 void T_mainForm::showProxyWindow()
 {
-    if (!proxyForm_)
+    showSettingsWindow(proxyForm_);
+}
+
+void T_mainForm::showDownloadSettingsWindow()
+{
+    showSettingsWindow(downloadSettingsForm_);
+}
+
+void T_mainForm::showSettingsWindow(QWidget* window)
+{
+    if (!window)
         return;
-    proxyForm_->move(geometry().center() - proxyForm_->rect().center());
-    proxyForm_->show();
-    proxyForm_->raise();
-    proxyForm_->activateWindow();
+    window->move(geometry().center() - window->rect().center());
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void T_mainForm::comeToFront()
+{
+    if (controller_.isClosing())
+        return;
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    // Under X this asks the window manager for the focus (_NET_ACTIVE_WINDOW).
+    activateWindow();
+}
+
+void T_mainForm::dragEnterEvent(QDragEnterEvent* event)
+{
+    // Only web links, and not while an Add waits for its page.
+    if (controller_.listHeld() || controller_.isClosing() || webLinks(*event->mimeData()).isEmpty())
+        return;
+    takeAsCopy(event);
+}
+
+void T_mainForm::dropEvent(QDropEvent* event)
+{
+    const QStringList links = webLinks(*event->mimeData());
+    if (links.isEmpty() || controller_.listHeld() || controller_.isClosing())
+        return;
+    takeAsCopy(event);
+    // Added once the drop is over: Add waits for each page with the window
+    // alive, and the program the link came from waits for the drop's end.
+    QTimer::singleShot(0, this, [this, links] { addLinks(links); });
 }
 
 void T_mainForm::closeEvent(QCloseEvent* event)
@@ -308,6 +401,7 @@ void T_mainForm::ExitAdvToolButtonClick()
 void T_mainForm::beginClosing()
 {
     controller_.beginClosing();
+    emit closingBegun();
 }
 
 }  // namespace lumetta

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QStringList>
+#include <QTimer>
 #include <QWidget>
 #include <cstdint>
 
@@ -10,6 +12,7 @@
 
 #include "jobs/job_controller.h"
 #include "jobs/ui_port.h"
+#include "notify/download_notifier.h"
 #include "settings/settings_load.h"
 #include "settings/settings_store.h"
 #include "settings/ui/settings_guard.h"
@@ -23,6 +26,8 @@ class QMenu;
 class QAction;
 class QEventLoop;
 class QKeyEvent;
+class QDragEnterEvent;
+class QDropEvent;
 class QPlainTextEdit;
 class QTableView;
 class QToolButton;
@@ -34,6 +39,7 @@ class MessageBoxes;
 class SecretStore;
 class UiWaits;
 class T_proxyForm;
+class T_downloadSettingsForm;
 class T_waitForm;
 class T_InfoForm;
 class TLumettaGrabThread;
@@ -52,6 +58,8 @@ struct MainFormServices {
     QString settingsFile = SettingsStore::defaultFilePath();
     // The download list kept between runs.
     QString jobStoreFile = JobStore::defaultFilePath();
+    // The desktop's notifications; unset: the service on the session bus.
+    NotificationService* notifications = nullptr;
     // Leaves the event loop, which ends the program.
     std::function<void()> endProgram = [] { QCoreApplication::exit(0); };
 };
@@ -67,7 +75,8 @@ public:
     ~T_mainForm() override;
 
     // The other windows, created once after this one and hidden.
-    void attachWindows(T_proxyForm* proxyForm, T_waitForm* waitForm, T_InfoForm* infoForm);
+    void attachWindows(T_proxyForm* proxyForm, T_waitForm* waitForm, T_InfoForm* infoForm,
+                       T_downloadSettingsForm* downloadSettingsForm);
 
     JobController& controller() { return controller_; }
     JobList& items() { return controller_.jobs(); }
@@ -86,6 +95,7 @@ public:
     void ExitAdvToolButtonClick();
     void InfoClick();
     void showProxyWindow();
+    void showDownloadSettingsWindow();
 
     // The settings operations, bound to this program's store.
     void write_reg_string(const QString& value, const QString& data);
@@ -94,6 +104,12 @@ public:
 
     // Add: the link box's text becomes a ready row (or is refused).
     void AddAdvToolButtonClick();
+    // Links from outside the window (the command line, a later start of the
+    // program, a drop): each is put into the link box and Add pressed, one after
+    // another, the next once the flow before it and any box have ended.
+    void addLinks(const QStringList& links);
+    // Out of the taskbar or from behind other windows, and the active one.
+    void comeToFront();
     RecogniseResult recognise_link();
     // The newest grab's thread for as long as it exists.
     TLumettaGrabThread* grab_thread() const;
@@ -109,6 +125,12 @@ public:
     void UpdateAdvToolButtonClick();
     void SupportAdvToolButtonClick();
     void HelpAdvToolButtonClick();
+
+    // Ctrl+V outside the link box: the clipboard's web link into the box.
+    void pasteLink();
+    // Keys on the download list: Delete removes the row, Enter plays it;
+    // true when the key was taken.
+    bool MainListViewKeyDown(QKeyEvent* event);
 
     // Option controls.
     void LinkAdvLUEditEnter();
@@ -131,7 +153,13 @@ protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+signals:
+    // Closing or Exit has begun: the program is on its way out.
+    void closingBegun();
 
 private:
     void FormCreate();
@@ -141,6 +169,8 @@ private:
     void buildBottomPanel(QFrame* panel);
     void buildRightPanel(QFrame* panel);
     void buildPopupMenu();
+    void describeControls();
+    void showSettingsWindow(QWidget* window);
     void paintWindowColour();
     void connectOptionControls();
     void trackActivation();
@@ -151,7 +181,11 @@ private:
         return [this, handler] { settingsGuard_.run([this, handler] { (this->*handler)(); }); };
     }
     void setSaveFolderText(const QString& text);
+    // What screen readers and the tooltip say of the save folder: `standInNote`
+    // while Documents stands in for a missing folder.
+    void describeSaveFolder(const QString& standInNote);
     void connectCommands();
+    void connectNotifications();
 
     void showStartProblem();
     void showListProblem(const QString& text);
@@ -159,6 +193,9 @@ private:
     void selectRowAfterRemoval(int k);
     // Play and Browse: the selected job's finished file, or a box saying it is gone.
     void withSelectedFile(const std::function<void(const QString& path)>& use);
+    void withFileOf(int k, const std::function<void(const QString& path)>& use);
+    // The same for a download a notification is about, while it may be played.
+    void withDownloadFile(uint32_t key, const std::function<void(const QString& path)>& use);
 
     // The add-link flow's grab.
     void runGrab(const QString& link);
@@ -169,6 +206,7 @@ private:
     void grabFinished(int grabNumber) override;
     void showGrabError(const QString& text) override;
     void showDownloadMessage(const QString& text);
+    void addNextHandedLink();
 
     // SettingsTarget
     void setFormatIndex(int index) override;
@@ -177,6 +215,7 @@ private:
     void setSaveFolder(const QString& folder) override;
     void setStandInSaveFolder(const QString& standIn, const QString& missing) override;
     void loadProxy(const StoredProxy& stored) override;
+    void loadTransfer(const TransferSettings& stored) override;
 
 public:
     // The controls, named as the window's composition names them.
@@ -222,6 +261,8 @@ public:
     QAction* Play1 = nullptr;
     QAction* Open1 = nullptr;
     QAction* ProxySettings1 = nullptr;
+    QAction* PasteLinkAction = nullptr;
+    QAction* DownloadSettings1 = nullptr;
 
 private:
     MainFormServices services_;
@@ -229,6 +270,8 @@ private:
     SettingsGuard settingsGuard_;
     JobController controller_;
     std::shared_ptr<UiPort> port_;  // how grabs reach this window
+    std::unique_ptr<NotificationService> ownNotifications_;
+    std::unique_ptr<DownloadNotifier> notifier_;
     QString default_folder_;
     // The stored save folder while it is missing and Documents stands in.
     QString missingSaveFolder_;
@@ -237,6 +280,7 @@ private:
     T_proxyForm* proxyForm_ = nullptr;
     T_waitForm* waitForm_ = nullptr;
     T_InfoForm* infoForm_ = nullptr;
+    T_downloadSettingsForm* downloadSettingsForm_ = nullptr;
 
     // Activation bookkeeping: FormActivate runs when this window becomes
     // active coming from another window of the program (or at its first
@@ -250,6 +294,10 @@ private:
     bool grab_done_ = true;
     QPointer<TLumettaGrabThread> grab_thread_;
     QEventLoop* waitLoop_ = nullptr;
+
+    // Links handed in from outside, waiting for their turn.
+    QStringList handedLinks_;
+    QTimer handedLinkTimer_;
 };
 
 }  // namespace lumetta

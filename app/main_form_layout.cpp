@@ -1,5 +1,6 @@
 // The main window's fixed composition: every control at its place and size,
 // with its texts, hints, fonts and colours.
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -15,6 +16,7 @@
 #include <QToolButton>
 
 #include "app/main_form.h"
+#include "app/progress_bar_delegate.h"
 #include "ui/window_look.h"
 #include "conversion/output_formats.h"
 #include "intake/sites.h"
@@ -85,6 +87,7 @@ void T_mainForm::buildComposition()
     buildBottomPanel(BottomAdvPanel);
     buildRightPanel(RightAdvPanel);
     buildPopupMenu();
+    describeControls();
 }
 
 void T_mainForm::buildTopPanel(QFrame* top)
@@ -173,6 +176,7 @@ void T_mainForm::buildBottomPanel(QFrame* bottom)
 
     MainListView = place<QTableView>(bottom, "MainListView", 13, 78, 488, 275);
     MainListView->setModel(&items());
+    MainListView->setItemDelegate(new ProgressBarDelegate(MainListView));
     MainListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     MainListView->setSelectionBehavior(QAbstractItemView::SelectRows);
     MainListView->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -228,9 +232,63 @@ void T_mainForm::buildPopupMenu()
     AdvPopupMenu->addSeparator();
     ProxySettings1 = item("ProxySettings1", QStringLiteral("Proxy Settings..."));
     ProxySettings1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-    ProxySettings1->setShortcutContext(Qt::WindowShortcut);
-    // The window's shortcut works whether or not the menu is open.
-    addAction(ProxySettings1);
+    DownloadSettings1 = item("DownloadSettings1", QStringLiteral("Download Settings..."));
+    DownloadSettings1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    for (QAction* settings : {ProxySettings1, DownloadSettings1}) {
+        settings->setShortcutContext(Qt::WindowShortcut);
+        // The window's shortcut works whether or not the menu is open.
+        addAction(settings);
+    }
+
+    // Ctrl+V anywhere but in the link box, which pastes for itself.
+    PasteLinkAction = new QAction(QStringLiteral("Paste Link"), this);
+    PasteLinkAction->setObjectName(QStringLiteral("PasteLinkAction"));
+    PasteLinkAction->setShortcuts(QKeySequence::Paste);
+    PasteLinkAction->setShortcutContext(Qt::WindowShortcut);
+    addAction(PasteLinkAction);
+}
+
+void T_mainForm::describeControls()
+{
+    // What a screen reader says of each control: its name, then what it does.
+    // Labels name the controls beside them as well.
+    SaveToHTMLabel->setBuddy(SaveAdvDirectoryEdit);
+    DownloadHTMLabel->setBuddy(DownloadAdvComboBox);
+    SaveAsHTMLabel->setBuddy(AviAdvComboBox);
+    using look::describe;
+    describe(LinkAdvLUEdit, QStringLiteral("Link"),
+             QStringLiteral("The address (URL) of a video's web page; Enter adds it to the list"));
+    describe(AddAdvToolButton, QStringLiteral("Add"), QStringLiteral("Adds the video of the link to the list"));
+    describe(AutoCheckBox, QStringLiteral("Enable autostart downloads"),
+             QStringLiteral("Starts the download of every added video at once"));
+    describe(ExampleMemo, QStringLiteral("Example"), QStringLiteral("A link of the kind the link box takes"));
+    SaveAdvDirectoryEdit->setAccessibleName(QStringLiteral("Save To"));
+    describeSaveFolder({});
+    // The folder button the edit made for its action (the edit is among the action's widgets too).
+    for (QObject* shown : SaveAdvDirectoryBrowse->associatedObjects()) {
+        if (auto* button = qobject_cast<QAbstractButton*>(shown))
+            describe(button, QStringLiteral("Select Directory"), QStringLiteral("Chooses the folder the videos are saved in"));
+    }
+    describe(DownloadAdvComboBox, QStringLiteral("Download From"), QStringLiteral("The site the links are from"));
+    describe(HQCheckBox, QStringLiteral("Download in high (or HD) quality"),
+             QStringLiteral("Takes the best quality the site offers"));
+    describe(AviAdvComboBox, QStringLiteral("Save As"),
+             QStringLiteral("The format the downloaded videos are converted to"));
+    describe(StartAdvToolButton, QStringLiteral("Start"), QStringLiteral("Starts the download of the selected video"));
+    describe(StopAdvToolButton, QStringLiteral("Stop"), QStringLiteral("Stops the download of the selected video"));
+    describe(RemoveAdvToolButton, QStringLiteral("Remove"),
+             QStringLiteral("Removes the selected video from the list (Delete)"));
+    describe(PlayAdvToolButton, QStringLiteral("Play"), QStringLiteral("Plays the selected finished video (Enter)"));
+    describe(OpenAdvToolButton, QStringLiteral("Browse"),
+             QStringLiteral("Shows the selected finished video in its folder"));
+    describe(MainListView, QStringLiteral("Downloads"),
+             QStringLiteral("The added videos with their size and progress; a running download shows its speed "
+                            "and the time it has left"));
+    describe(HomepageAdvToolButton, QStringLiteral("Home"), QStringLiteral("Opens the program's home page"));
+    describe(UpdateAdvToolButton, QStringLiteral("Update"), QStringLiteral("Opens the page with the program's updates"));
+    describe(SupportAdvToolButton, QStringLiteral("Support"), QStringLiteral("Writes to the program's support"));
+    describe(HelpAdvToolButton, QStringLiteral("Help"), QStringLiteral("Opens the program's help page"));
+    describe(ExitAdvToolButton, QStringLiteral("Exit"), QStringLiteral("Ends the program"));
 }
 
 void T_mainForm::paintWindowColour()

@@ -2,7 +2,11 @@
 // its value the moment it changes.
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QTableView>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFileDialog>
@@ -11,16 +15,26 @@
 
 #include "app/main_form.h"
 #include "ui/window_look.h"
+#include "settings/ui/download_settings_form.h"
 #include "settings/ui/proxy_form.h"
+#include "intake/clipboard_rule.h"
 #include "intake/sites.h"
 #include "settings/documents_folder.h"
 #include "settings/settings_names.h"
 
 namespace lumetta {
 
+namespace {
+
+const QString kSaveFolderDescription = QStringLiteral("The folder the videos are saved in");
+
+}  // namespace
+
 void T_mainForm::connectOptionControls()
 {
     LinkAdvLUEdit->installEventFilter(this);
+    MainListView->installEventFilter(this);
+    connect(PasteLinkAction, &QAction::triggered, this, [this] { pasteLink(); });
     connect(SaveAdvDirectoryBrowse, &QAction::triggered, this, [this] {
         const QString folder = QFileDialog::getExistingDirectory(
             this, QStringLiteral("Select Directory"), SaveAdvDirectoryEdit->text());
@@ -48,7 +62,44 @@ bool T_mainForm::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched == LinkAdvLUEdit && event->type() == QEvent::KeyPress)
         LinkAdvLUEditKeyDown(static_cast<QKeyEvent*>(event));
+    if (watched == MainListView && event->type() == QEvent::KeyPress
+        && MainListViewKeyDown(static_cast<QKeyEvent*>(event)))
+        return true;
     return QWidget::eventFilter(watched, event);
+}
+
+bool T_mainForm::MainListViewKeyDown(QKeyEvent* event)
+{
+    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    const int k = selectedRow();
+    // What the row's buttons allow, and nothing else.
+    const CommandStates allowed = controller_.commandStates(k);
+    switch (event->key()) {
+    case Qt::Key_Delete:
+        if (allowed.remove)
+            RemoveAdvToolButtonClick();
+        return allowed.remove;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (allowed.play)
+            PlayAdvToolButtonClick();
+        return allowed.play;
+    default:
+        return false;
+    }
+}
+
+void T_mainForm::pasteLink()
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    const QString link = data ? webLinks(*data).value(0) : QString();
+    if (link.isEmpty())
+        return;
+    // Entering the box from another control empties it: the link goes in
+    // after, and Enter adds it from there.
+    LinkAdvLUEdit->setFocus(Qt::ShortcutFocusReason);
+    LinkAdvLUEdit->setText(link);
 }
 
 void T_mainForm::LinkAdvLUEditEnter()
@@ -64,7 +115,7 @@ void T_mainForm::setSaveFolderText(const QString& text)
     if (text == previous && missingSaveFolder_.isEmpty())
         return;
     missingSaveFolder_.clear();
-    SaveAdvDirectoryEdit->setToolTip(QString());
+    describeSaveFolder({});
     SaveAdvDirectoryEdit->setText(text);
     settingsGuard_.run([&] { AdvDirectoryEdit1Change(previous); });
 }
@@ -146,15 +197,28 @@ void T_mainForm::setStandInSaveFolder(const QString& standIn, const QString& mis
     // Shown, not stored: the stored folder is taken again once it is back.
     missingSaveFolder_ = missing;
     SaveAdvDirectoryEdit->setText(standIn);
-    SaveAdvDirectoryEdit->setToolTip(
+    describeSaveFolder(
         QStringLiteral("The folder \"%1\" cannot be found, so downloads go to \"%2\" until it is back.")
             .arg(missing, standIn));
+}
+
+void T_mainForm::describeSaveFolder(const QString& standInNote)
+{
+    SaveAdvDirectoryEdit->setToolTip(standInNote);
+    SaveAdvDirectoryEdit->setAccessibleDescription(standInNote.isEmpty() ? kSaveFolderDescription : standInNote);
 }
 
 void T_mainForm::loadProxy(const StoredProxy& stored)
 {
     if (proxyForm_)
         proxyForm_->loadStored(stored);
+}
+
+void T_mainForm::loadTransfer(const TransferSettings& stored)
+{
+    if (downloadSettingsForm_)
+        downloadSettingsForm_->loadStored(stored);
+    controller_.setTransferSettings(stored);
 }
 
 }  // namespace lumetta

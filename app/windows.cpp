@@ -13,9 +13,11 @@ Windows::Windows(const MainFormServices& services)
       _proxyForm(std::make_unique<T_proxyForm>(_mainForm->store(), proxyPassword, *services.boxes,
                                                _mainForm->settingsGuard())),
       _waitForm(std::make_unique<T_waitForm>(services.waits, _mainForm.get())),
-      _InfoForm(std::make_unique<T_InfoForm>())
+      _InfoForm(std::make_unique<T_InfoForm>()),
+      _downloadSettingsForm(
+          std::make_unique<T_downloadSettingsForm>(_mainForm->store(), _mainForm->settingsGuard()))
 {
-    _mainForm->attachWindows(_proxyForm.get(), _waitForm.get(), _InfoForm.get());
+    _mainForm->attachWindows(_proxyForm.get(), _waitForm.get(), _InfoForm.get(), _downloadSettingsForm.get());
 }
 
 void describeApplication()

@@ -6,12 +6,13 @@
 #include "app/main_form.h"
 #include "grab/ui/wait_form.h"
 #include "settings/secret_store.h"
+#include "settings/ui/download_settings_form.h"
 #include "settings/ui/proxy_form.h"
 
 namespace lumetta {
 
-// The program's four windows, each created once, in this order, and kept for
-// the whole run. Only the main window is shown at start.
+// The program's windows, each created once, in this order, and kept for the
+// whole run. Only the main window is shown at start.
 struct Windows {
     explicit Windows(const MainFormServices& services);
 
@@ -20,6 +21,7 @@ struct Windows {
     std::unique_ptr<T_proxyForm> _proxyForm;
     std::unique_ptr<T_waitForm> _waitForm;
     std::unique_ptr<T_InfoForm> _InfoForm;
+    std::unique_ptr<T_downloadSettingsForm> _downloadSettingsForm;
 };
 
 // Application-wide names: the title, and the product name and version that

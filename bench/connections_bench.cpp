@@ -57,7 +57,7 @@ struct Setting {
 struct Tool {
     const char* name;
     bool slow;  // run in the first round only where connections are limited
-    std::function<Run(const QString& url, const QString& file, CountingTarget& target)> run;
+    std::function<Run(const QString& url, const QString& file)> run;
 };
 
 struct Measured {
@@ -71,22 +71,11 @@ QString caFile()
     return test::testCertificates().caFile;
 }
 
-Run ours(int connections, const QString& url, const QString& file, qint64 size, CountingTarget& target)
+Run ours(int connections, const QString& url, const QString& file, qint64 size)
 {
-    TDownloadThread::Setup setup;
-    setup.threadId = 1;
-    setup.url = url;
-    setup.size = size;
     const int slash = int(file.lastIndexOf(u'/'));
-    setup.saveto = file.left(slash);
-    setup.filename = file.mid(slash + 1).chopped(4);  // without ".flv"
-    setup.converter = setup.saveto + u"/no-converter"_s;
-    setup.pauseBeforeRenamesMs = 0;
-    setup.connections = connections;
-    Run run = measureEngine(std::move(setup), target);
-    if (!run.ok)
-        std::fprintf(stderr, "    our engine: %s\n", qPrintable(target.job.rowNote));
-    return run;
+    // The title, without ".flv", names the file the job finishes with.
+    return measureEngine(url, size, file.left(slash), file.mid(slash + 1).chopped(4), connections);
 }
 
 Run curl(const QString& url, const QString& file)
@@ -112,11 +101,11 @@ Run aria2(int connections, const QString& url, const QString& file)
 std::vector<Tool> tools(qint64 size)
 {
     return {
-        {"auto", false, [size](const QString& url, const QString& file, CountingTarget& t) { return ours(0, url, file, size, t); }},
-        {"aria2 x16", false, [](const QString& url, const QString& file, CountingTarget&) { return aria2(16, url, file); }},
-        {"one", true, [size](const QString& url, const QString& file, CountingTarget& t) { return ours(1, url, file, size, t); }},
-        {"aria2 x4", false, [](const QString& url, const QString& file, CountingTarget&) { return aria2(4, url, file); }},
-        {"curl", true, [](const QString& url, const QString& file, CountingTarget&) { return curl(url, file); }},
+        {"auto", false, [size](const QString& url, const QString& file) { return ours(0, url, file, size); }},
+        {"aria2 x16", false, [](const QString& url, const QString& file) { return aria2(16, url, file); }},
+        {"one", true, [size](const QString& url, const QString& file) { return ours(1, url, file, size); }},
+        {"aria2 x4", false, [](const QString& url, const QString& file) { return aria2(4, url, file); }},
+        {"curl", true, [](const QString& url, const QString& file) { return curl(url, file); }},
     };
 }
 
@@ -178,10 +167,9 @@ bool runSetting(Setting& setting, int rounds, const QString& folder, bool& allMe
                 continue;
             const QString file = folder + u"/bench-"_s + QString::fromLatin1(tool.name).replace(u' ', u'-') + u".flv"_s;
             QFile::remove(file);
-            CountingTarget target;
             server.resetCounts();
             Measured m;
-            m.run = tool.run(url, file, target);
+            m.run = tool.run(url, file);
             m.mostAtOnce = server.mostAtOnce();
             m.requests = server.requests();
             const bool identical = m.run.ok && holdsTheStream(file, setting.size);

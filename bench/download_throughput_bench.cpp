@@ -1,8 +1,10 @@
 // The download engine against the curl command line: the same body from a
 // loopback server (in a process of its own), written into a file in the same
 // folder, runs alternating so that both see the same machine load. The
-// engine runs as Start runs it: a TDownloadThread reporting to an event loop
-// on this (the "UI") thread, which is counted with it. Prints for each run
+// engine runs as the program runs it, with its default of Auto connections:
+// Start on a job of the jobs controller, its downloading thread reporting to
+// an event loop on this (the "UI") thread, which is counted with it, and its
+// progress kept in a list file. Prints for each run
 // the throughput, the CPU time per GiB and the peak memory, then the medians
 // and the engine's ratios to curl.
 //
@@ -22,6 +24,7 @@
 
 #include "bench/measure.h"
 #include "bench/stream_server.h"
+#include "settings/transfer_settings.h"
 #include "http/http_global.h"
 #include "support/test_certificates.h"
 
@@ -35,24 +38,8 @@ constexpr double kTargetThroughputRatio = 0.95;
 
 Run runEngine(const QString& url, qint64 size, const QString& folder)
 {
-    CountingTarget target;
-    TDownloadThread::Setup setup;
-    setup.threadId = 1;
-    setup.url = url;
-    setup.size = size;
-    setup.saveto = folder;
-    setup.filename = u"engine"_s;
-    setup.converter = folder + u"/no-converter"_s;
-    setup.pauseBeforeRenamesMs = 0;
-    // The single-connection path, as before downloads were split.
-    setup.connections = 1;
-
-    Run run = measureEngine(std::move(setup), target);
+    Run run = measureEngine(url, size, folder, u"engine"_s, TransferSettings::kAutoConnections);
     const QString file = folder + u"/engine.flv"_s;
-    run.ok = run.ok && QFileInfo(file).size() == size;
-    if (!run.ok)
-        std::fprintf(stderr, "engine: %s\n", qPrintable(target.job.rowNote));
-    std::printf("  engine  %d row updates\n", target.updates);
     QFile::remove(file);
     return run;
 }

@@ -29,4 +29,19 @@ public:
 void runDownload(TDownloadThread::Setup setup, CountingTarget& target,
                  const std::function<bool(const TItem& job)>& stopWhen = {});
 
+// What a download through the jobs controller left: the job as its row
+// shows it, and the seconds from Start until the whole stream was in the file.
+struct JobRun {
+    TItem job;
+    double transferSeconds = 0;
+};
+
+// Runs one download as the program runs it: a job of the jobs controller
+// with `connections` per download (0 Auto), its progress kept in a list file
+// of its own in `listFolder`, started by Start; returns once the job has
+// finished (the finishing step without a converter only renames the file to
+// `title`.flv).
+JobRun runJob(const QString& url, qint64 size, const QString& folder, const QString& title, const QString& listFolder,
+              int connections);
+
 }  // namespace lumetta::bench

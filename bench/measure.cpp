@@ -2,6 +2,9 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <cstdio>
 #include <algorithm>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -45,23 +48,25 @@ void resetPeakMemory()
 
 }  // namespace
 
-Run measureEngine(TDownloadThread::Setup setup, CountingTarget& target)
+Run measureEngine(const QString& url, qint64 size, const QString& folder, const QString& title, int connections)
 {
+    QTemporaryDir listFolder;
     Run run;
     const double residentBefore = statusBytes("VmRSS");
     resetPeakMemory();
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
-    QElapsedTimer timer;
-    timer.start();
-    runDownload(std::move(setup), target);
-    run.seconds = double(timer.nsecsElapsed()) / 1e9;
+    const JobRun job = runJob(url, size, folder, title, listFolder.path(), connections);
     rusage after{};
     getrusage(RUSAGE_SELF, &after);
+    run.seconds = job.transferSeconds;
     run.cpuSeconds = cpuOf(after) - cpuOf(before);
     run.peakMB = statusBytes("VmHWM") / kMB;
     run.growthMB = (statusBytes("VmHWM") - residentBefore) / kMB;
-    run.ok = target.job.status == kStatusFinished;
+    const QString file = folder + QLatin1Char('/') + title + QStringLiteral(".flv");
+    run.ok = job.job.status == kStatusFinished && QFileInfo(file).size() == size && run.seconds > 0;
+    if (!run.ok)
+        std::fprintf(stderr, "    our engine: %s\n", qPrintable(job.job.rowNote));
     return run;
 }
 

@@ -18,9 +18,12 @@ struct Run {
     double growthMB = 0;  // ours only: above what was resident before it
 };
 
-// Our engine as Start runs it, in this process (its CPU time and memory are
-// this process's during the run). ok: the job finished.
-Run measureEngine(TDownloadThread::Setup setup, CountingTarget& target);
+// Our engine as the program runs it (runJob, with `connections` per
+// download, 0 Auto), in this process: its CPU time and memory are this
+// process's during the run, its time the transfer's. ok: the job finished
+// with `size` bytes in `folder`/`title`.flv, which is left there; otherwise
+// why not is printed.
+Run measureEngine(const QString& url, qint64 size, const QString& folder, const QString& title, int connections);
 // A command-line tool run to its end; its CPU time and peak memory as the
 // kernel counts them. ok: it exited with 0.
 Run measureTool(const QList<QByteArray>& arguments);

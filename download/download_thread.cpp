@@ -10,11 +10,13 @@
 #include "conversion/finishing_step.h"
 #include "download/download_target.h"
 #include "download/partial_file.h"
+#include "download/rate_limiter.h"
 #include "download/resume_rules.h"
 #include "download/retry_policy.h"
 #include "download/segmented_transfer.h"
 #include "grab/text_decoders.h"
 #include "jobs/fmt_file_size.h"
+#include "jobs/job_texts.h"
 #include "jobs/titem.h"
 #include "jobs/ui_port.h"
 
@@ -120,6 +122,7 @@ void TDownloadThread::Execute()
         });
     };
     hooks.received = [this](qint64 done) { TransferWork(done); };
+    hooks.taken = [this](qint64 bytes) { holdToSpeedLimit(bytes); };
     hooks.tick = [this] { catchUp(); };
     hooks.jitter = [this] {
         return setup_.retryJitter ? setup_.retryJitter() : QRandomGenerator::global()->generateDouble();
@@ -135,7 +138,10 @@ void TDownloadThread::Execute()
 void TDownloadThread::finish()
 {
     if (!Terminated()) {
-        report([](TItem& job) { job.progressText = kZeroPercent; });
+        report([](TItem& job) {
+            job.progressText = kZeroPercent;
+            job.finishing = true;
+        });
         FinishingJob finishing;
         finishing.format = setup_.format;
         finishing.server = setup_.server;
@@ -204,7 +210,7 @@ bool TDownloadThread::transferStream()
         // The job can be started again; its row says why this run failed.
         report([failure, done, ranges](TItem& job) {
             job.status = kStatusReady;
-            job.progressText = QStringLiteral("Failed");
+            job.progressText = texts::kFailedProgress;
             job.rowNote = failure;
             if (done >= 0) {
                 job.bytesDone = done;
@@ -409,6 +415,20 @@ void TDownloadThread::sleepUnlessStopped(std::chrono::milliseconds time)
         const auto slice = std::min(time, std::chrono::duration_cast<std::chrono::milliseconds>(kStopCheckInterval));
         msleep(slice.count());
         time -= slice;
+    }
+}
+
+void TDownloadThread::holdToSpeedLimit(qint64 bytes)
+{
+    if (!setup_.speedLimit)
+        return;
+    // Asked again at every slice: a limit changed meanwhile applies to the
+    // rest of the wait, and a Stop ends it.
+    const qint64 mark = setup_.speedLimit->take(bytes);
+    for (auto wait = setup_.speedLimit->waitFor(mark); wait.count() > 0 && !Terminated();
+         wait = setup_.speedLimit->waitFor(mark)) {
+        const auto slice = std::min<std::chrono::nanoseconds>(wait, kStopCheckInterval);
+        QThread::usleep(quint64(std::chrono::ceil<std::chrono::microseconds>(slice).count()));
     }
 }
 

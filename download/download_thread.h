@@ -15,6 +15,7 @@ namespace lumetta {
 class DownloadTarget;
 class PartialFile;
 class SegmentedTransfer;
+class RateLimiter;
 struct TItem;
 
 // The user agent of stream downloads.
@@ -45,6 +46,11 @@ public:
         HttpOptions http;  // proxy and time-outs included
         // The pause before the renames; tests shorten it.
         int pauseBeforeRenamesMs = 500;
+        // Connections per download, as the user chose them: 0 for Auto (as
+        // many as pay), else 1..16.
+        int connections = 0;
+        // The total speed limit that every running download shares; unset: none.
+        std::shared_ptr<RateLimiter> speedLimit;
 
         // Where earlier runs of the job left it (the job's own fields): its
         // temporary file, the bytes it counted in it, the version of the
@@ -59,8 +65,6 @@ public:
         // fetched it over several connections (the job's `ranges`); empty
         // when the file is the stream's first bytes.
         QString ranges;
-        // Connections per download: 0 for Auto (as many as pay), else 1..16.
-        int connections = 0;
 
         // The job's stream found anew when the site refuses its address
         // (the job's page grabbed again, quietly), with these options;
@@ -95,6 +99,7 @@ private:
     bool renew(QString& url);
     bool waitBeforeRetry(int retry, const HttpError& error);
     void sleepUnlessStopped(std::chrono::milliseconds time);
+    void holdToSpeedLimit(qint64 bytes);
     void TransferWorkBegin(const http::ResponseHead& head);
     void TransferWork(qint64 count);
     void catchUp();

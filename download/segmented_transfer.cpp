@@ -356,6 +356,8 @@ void SegmentedTransfer::takeReceived(qint64 bytes)
     windowBytes_ += bytes;
     if (hooks_.received)
         hooks_.received(done_);
+    if (hooks_.taken)
+        hooks_.taken(bytes);
 }
 
 bool SegmentedTransfer::settled() const

@@ -66,6 +66,9 @@ public:
         std::function<void()> splitting;
         // After every piece written: the bytes of the stream in the file now.
         std::function<void(qint64 done)> received;
+        // After every piece written, of every connection: its size. May
+        // block to hold the whole download back (the total speed limit).
+        std::function<void(qint64 bytes)> taken;
         // Often while the transfer runs, also while no data flows.
         std::function<void()> tick;
         // A number in [0, 1) that places each wait before a retry within its jitter.

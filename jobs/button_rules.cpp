@@ -12,9 +12,9 @@ CommandStates commandStatesFor(const JobList& jobs, int selectedRow)
     const TItem& job = jobs.at(selectedRow);
     if (job.title.isEmpty())
         return states;
-    states.remove = job.status != kStatusDownloading;
+    states.remove = !isStarted(job.status);
     states.start = job.status == kStatusReady;
-    states.stop = job.status == kStatusDownloading;
+    states.stop = isStarted(job.status);
     states.play = states.open = job.status == kStatusFinished;
     return states;
 }

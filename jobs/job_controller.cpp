@@ -4,8 +4,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 #include "conversion/file_naming.h"
+#include "download/rate_limiter.h"
 #include "intake/recogniser.h"
 #include "intake/sites.h"
 #include "intake/title_cleanup.h"
@@ -18,7 +20,8 @@ namespace {
 
 // What a job comes back as in a new run: its row as it was left, but
 // nothing is running now. A download cut off by the end of the program is
-// ready to be started again.
+// ready to be started again, and so is a job that waited in the queue: it
+// would otherwise start by itself while the downloads before it do not.
 TItem asComingBack(TItem job)
 {
     if (job.status != kStatusFinished)
@@ -60,11 +63,14 @@ JobController::JobController(JobControllerServices services, QObject* parent)
     : QObject(parent),
       services_(std::move(services)),
       store_(services_.storeFile),
-      port_(UiPort::create(this))
+      port_(UiPort::create(this)),
+      speedLimit_(std::make_shared<RateLimiter>())
 {
     progressTimer_.setSingleShot(true);
     progressTimer_.setInterval(services_.progressWriteInterval);
     connect(&progressTimer_, &QTimer::timeout, this, [this] { flushProgress(); });
+    figuresTimer_.setInterval(TransferRate::kStep);
+    connect(&figuresTimer_, &QTimer::timeout, this, [this] { refreshRunningFigures(); });
     load();
 }
 
@@ -154,6 +160,8 @@ TDownloadThread::Setup JobController::downloadSetupFor(const TItem& job, uint32_
     setup.downloaded = job.downloaded;
     setup.ranges = job.ranges;
     setup.renewStream = [link = job.link](const HttpOptions& http) { return regrabStream(link, http); };
+    setup.connections = transfer_.connections;
+    setup.speedLimit = speedLimit_;
     return setup;
 }
 
@@ -161,6 +169,45 @@ bool JobController::start(int k)
 {
     if (closing_ || k < 0 || k >= jobs_.count() || jobs_.at(k).status != kStatusReady)
         return false;
+    if (placeFree()) {
+        run(k);
+    } else {
+        jobs_.update(k, [](TItem& job) { job.status = kStatusQueued; });
+        keep(k);
+    }
+    return true;
+}
+
+bool JobController::placeFree() const
+{
+    if (transfer_.downloadsAtOnce == TransferSettings::kNoLimit)
+        return true;
+    // A stopped download that is still ending holds no place: the user has
+    // seen it stop.
+    int running = 0;
+    for (int k = 0; k < jobs_.count(); ++k)
+        running += jobs_.at(k).status == kStatusDownloading ? 1 : 0;
+    return running < transfer_.downloadsAtOnce;
+}
+
+void JobController::startQueued()
+{
+    // In list order, for as long as places are free.
+    for (int k = 0; k < jobs_.count() && !closing_ && placeFree(); ++k) {
+        if (jobs_.at(k).status == kStatusQueued)
+            run(k);
+    }
+}
+
+void JobController::setTransferSettings(const TransferSettings& settings)
+{
+    transfer_ = settings;
+    speedLimit_->setLimit(settings.speedLimitBytesPerSecond());
+    startQueued();
+}
+
+void JobController::run(int k)
+{
     const uint32_t id = ++lastThreadId_;
     jobs_.update(k, [id](TItem& job) {
         job.status = kStatusDownloading;
@@ -171,9 +218,14 @@ bool JobController::start(int k)
         // started while a stopped one is still ending, uses the one file.
         if (job.filenamet.isEmpty())
             job.filenamet = temporaryDownloadName();
+        job.finishing = false;
         // The key is in place before the download can report anything.
         job.thread_id = id;
+        job.figures = TransferFigures{};
     });
+    rates_.insert(id, TransferRate());
+    if (!figuresTimer_.isActive())
+        figuresTimer_.start();
 
     auto* download = new TDownloadThread(downloadSetupFor(jobs_.at(k), id), port_, this, workers_);
     downloads_.insert(id, download);
@@ -184,28 +236,37 @@ bool JobController::start(int k)
         // No thread could be made: the job is ready again, not left running.
         downloads_.remove(id);
         delete download;
-        jobs_.update(k, [](TItem& job) {
+        jobs_.update(k, [this](TItem& job) {
             job.status = kStatusReady;
             job.rowNote = texts::kNoDownloadThread;
+            updateFigures(job);
         });
     }
     keep(k);
-    return true;
 }
 
 void JobController::stop(int k)
 {
-    if (k < 0 || k >= jobs_.count() || jobs_.at(k).status != kStatusDownloading)
+    if (k < 0 || k >= jobs_.count() || !isStarted(jobs_.at(k).status))
         return;
-    if (const QPointer<TDownloadThread> download = downloads_.value(jobs_.at(k).thread_id))
-        download->requestStop();
-    jobs_.update(k, [](TItem& job) { job.status = kStatusReady; });
+    // A queued job has no download yet: it only leaves the queue.
+    const bool running = jobs_.at(k).status == kStatusDownloading;
+    if (running) {
+        if (const QPointer<TDownloadThread> download = downloads_.value(jobs_.at(k).thread_id))
+            download->requestStop();
+    }
+    jobs_.update(k, [this](TItem& job) {
+        job.status = kStatusReady;
+        updateFigures(job);
+    });
     keep(k);
+    if (running)
+        startQueued();
 }
 
 bool JobController::remove(int k)
 {
-    if (k < 0 || k >= jobs_.count() || listHeld_ || jobs_.at(k).status == kStatusDownloading)
+    if (k < 0 || k >= jobs_.count() || listHeld_ || isStarted(jobs_.at(k).status))
         return false;
     const TItem job = jobs_.at(k);
     jobs_.remove(k);
@@ -252,11 +313,53 @@ void JobController::downloadChanged(uint32_t threadId, const std::function<void(
     if (k < 0)
         return;
     const TItem before = jobs_.at(k);
-    jobs_.update(k, change);
+    jobs_.update(k, [&](TItem& job) {
+        change(job);
+        // A run stopped before its job was started again ends by saying the
+        // job is ready; queued since, it waits on for its place.
+        if (before.status == kStatusQueued)
+            job.status = kStatusQueued;
+        updateFigures(job);
+    });
     if (differsOnlyInProgress(before, jobs_.at(k)))
         keepProgress(k);
     else
         keep(k);
+    if (const std::optional<DownloadOutcome> outcome = downloadOutcome(before, jobs_.at(k))) {
+        const TItem& job = jobs_.at(k);
+        emit downloadEnded({threadId, job.title, job.filename, *outcome});
+    }
+    // Finished or failed: its place goes to the first job in the queue.
+    if (before.status == kStatusDownloading && jobs_.at(k).status != kStatusDownloading)
+        startQueued();
+}
+
+void JobController::updateFigures(TItem& job)
+{
+    if (job.status != kStatusDownloading || job.finishing) {
+        rates_.remove(job.thread_id);
+        job.figures.reset();
+        return;
+    }
+    const auto rate = rates_.find(job.thread_id);
+    if (rate == rates_.end())
+        return;
+    rate->add(services_.clock(), job.bytesDone);
+    const std::optional<double> speed = rate->bytesPerSecond();
+    job.figures = TransferFigures{speed, job.size > 0 ? rate->secondsLeft(std::max<int64_t>(0, job.size - job.bytesDone))
+                                                      : std::nullopt};
+}
+
+void JobController::refreshRunningFigures()
+{
+    if (rates_.isEmpty()) {
+        figuresTimer_.stop();
+        return;
+    }
+    for (int k = 0; k < jobs_.count(); ++k) {
+        if (rates_.contains(jobs_.at(k).thread_id) && jobs_.at(k).figures)
+            jobs_.update(k, [this](TItem& job) { updateFigures(job); });
+    }
 }
 
 void JobController::showDownloadMessage(const QString& text)

@@ -14,13 +14,17 @@
 #include "download/download_thread.h"
 #include "http/http_options.h"
 #include "jobs/button_rules.h"
+#include "jobs/download_end.h"
 #include "jobs/job_list.h"
 #include "jobs/job_store.h"
 #include "jobs/running_workers.h"
+#include "jobs/transfer_rate.h"
 #include "jobs/ui_port.h"
+#include "settings/transfer_settings.h"
 
 namespace lumetta {
 
+class RateLimiter;
 struct RecogniseResult;
 
 // What the jobs' downloads start from.
@@ -35,6 +39,10 @@ struct JobControllerServices {
     QString storeFile = JobStore::defaultFilePath();
     // A download's progress is written at most once in this time.
     std::chrono::milliseconds progressWriteInterval{1000};
+    // The time the downloads' speeds are measured by.
+    std::function<TransferRate::Time()> clock = [] {
+        return std::chrono::duration_cast<TransferRate::Time>(std::chrono::steady_clock::now().time_since_epoch());
+    };
 };
 
 // Everything that acts on the download jobs, for every part of the program
@@ -76,13 +84,15 @@ public:
 
     // The commands job `k` allows now (k -1: none selected).
     CommandStates commandStates(int k) const;
-    // Starts a download of ready job `k`; false when nothing started (no
-    // such job, not ready, or the program is closing).
+    // Starts a download of ready job `k`, or queues it while as many
+    // downloads run as may run at once; false when it did neither (no such
+    // job, not ready, or the program is closing).
     bool start(int k);
-    // Asks job `k`'s download to end; the job is ready again at once.
+    // Asks job `k`'s download to end, or takes it out of the queue; the job
+    // is ready again at once.
     void stop(int k);
     // Removes job `k` with its partial download file; false when the job may
-    // not be removed now (downloading, or the list is held).
+    // not be removed now (downloading, queued, or the list is held).
     bool remove(int k);
     // Where job `k`'s finished file is.
     QString finishedFilePath(int k) const;
@@ -94,19 +104,37 @@ public:
     // Writes the progress held back.
     void flushProgress();
 
+    // The download settings: the connections of each download started from
+    // now on, how many downloads run at once, and the total speed limit,
+    // which applies to the running downloads at once. Raising the number of
+    // downloads at once starts queued jobs.
+    void setTransferSettings(const TransferSettings& settings);
+    const TransferSettings& transferSettings() const { return transfer_; }
+    // What every download is held to; its limit follows the settings.
+    const RateLimiter& speedLimit() const { return *speedLimit_; }
+
 signals:
     // A download has something to say; it waits until the slot returns.
     void downloadMessage(const QString& text);
     // The kept list could not be written. Said once a run.
     void storeWriteFailed(const QString& text);
+    // A download ended by itself: finished (with its finishing step) or failed.
+    void downloadEnded(const DownloadEnd& end);
 
 private:
     void load();
     void downloadChanged(uint32_t threadId, const std::function<void(TItem&)>& change) override;
     void showDownloadMessage(const QString& text) override;
     TDownloadThread::Setup downloadSetupFor(const TItem& job, uint32_t threadId) const;
+    bool placeFree() const;
+    void run(int k);
+    void startQueued();
     void keep(int k);
     void keepProgress(int k);
+    // The live figures of a job as it is now: measured while its stream
+    // comes in, gone once it is in or the download ended.
+    void updateFigures(TItem& job);
+    void refreshRunningFigures();
     void tellWriteFailure();
     void removePartialFileOf(const TItem& job);
 
@@ -120,6 +148,9 @@ private:
     bool listHeld_ = false;
     bool closing_ = false;
 
+    TransferSettings transfer_;
+    std::shared_ptr<RateLimiter> speedLimit_;
+
     // The running downloads by their key; a download frees itself when it ends.
     uint32_t lastThreadId_ = 0;
     QHash<uint32_t, QPointer<TDownloadThread>> downloads_;
@@ -128,6 +159,12 @@ private:
     // their key) have reported some that is not written yet.
     QSet<uint32_t> progressHeldBack_;
     QTimer progressTimer_;
+
+    // The speed of each download whose stream is coming in, by its key; the
+    // timer takes a measure once a second even when nothing comes, so that
+    // a stalled download shows it.
+    QHash<uint32_t, TransferRate> rates_;
+    QTimer figuresTimer_;
 };
 
 // The job's own partial download file, where there is one to remove: never

@@ -1,5 +1,6 @@
 #include "jobs/job_list.h"
 
+#include "jobs/figure_texts.h"
 #include "jobs/fmt_file_size.h"
 
 namespace lumetta {
@@ -88,14 +89,23 @@ QVariant JobList::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= rows_)
         return {};
     const TItem& job = items_.at(index.row());
+    // A running download shows its speed where its size was and its time
+    // left beside its share; the rest of the time a row shows its texts.
+    const bool running = job.figures.has_value();
     switch (role) {
     case Qt::DisplayRole:
         switch (index.column()) {
         case kVideo: return job.title;
-        case kSize: return job.sizeText;
-        case kProgress: return job.progressText;
+        case kSize: return running ? speedText(job.figures->bytesPerSecond) : job.sizeText;
+        case kProgress: return progressShown(job);
         }
         break;
+    case Qt::AccessibleDescriptionRole:
+        if (running && index.column() != kVideo)
+            return figuresDescription(job);
+        // A screen reader reads the description, never the tooltip: why a
+        // run failed ("Disk full: ...") must reach it too.
+        [[fallthrough]];
     case Qt::ToolTipRole:
         if (!job.rowNote.isEmpty())
             return job.rowNote;
@@ -104,6 +114,16 @@ QVariant JobList::data(const QModelIndex& index, int role) const
         if (index.column() == kProgress)
             return int(Qt::AlignCenter);
         return int(Qt::AlignLeft | Qt::AlignVCenter);
+    case kBarPercentRole:
+        if (index.column() == kProgress) {
+            if (const std::optional<int> percent = plainPercent(progressShown(job)))
+                return *percent;
+        }
+        break;
+    case kDrawnTextRole:
+        if (running && index.column() == kProgress)
+            return progressFigures(job);
+        break;
     }
     return {};
 }

@@ -16,6 +16,14 @@ class JobList : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Column { kVideo = 0, kSize = 1, kProgress = 2, kColumnCount };
+    // What the list's delegate draws beyond the cell's text.
+    enum Role {
+        // The percentage of the "Progress" cell's bar; none: no bar.
+        kBarPercentRole = Qt::UserRole + 1,
+        // The text drawn in the cell where it says more than the cell's own
+        // text (a running download's time left).
+        kDrawnTextRole,
+    };
 
     explicit JobList(QObject* parent = nullptr);
 

@@ -35,6 +35,12 @@ inline QString listNotWrittenMessage(const QString& path, const QString& reason)
         .arg(path, reason);
 }
 
+// A download's "Progress" cell once it failed.
+inline const QString kFailedProgress = QStringLiteral("Failed");
+
+// The Progress cell of a job that waits for a place among the running downloads.
+inline const QString kQueued = QStringLiteral("Queued");
+
 // Start could not get a thread for the download.
 inline const QString kNoDownloadThread = QStringLiteral("No thread could be started for the download.");
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 namespace lumetta {
 
@@ -10,8 +11,25 @@ enum JobStatus : int32_t {
     kStatusGrabbing = 0,     // appended, its page is being grabbed; no row yet
     kStatusReady = 1,        // grabbed and not running, also after a stopped download
     kStatusDownloading = 2,  // downloading or converting
+    kStatusQueued = 3,       // started while as many downloads ran as may; starts when a place is free
     kStatusFinished = 4,
 };
+
+// What a running transfer shows besides its share: its smoothed speed and
+// the time it has left, each unknown until it can be told.
+struct TransferFigures {
+    std::optional<double> bytesPerSecond;
+    std::optional<int64_t> secondsLeft;
+
+    bool operator==(const TransferFigures&) const = default;
+};
+
+// Running, or waiting in the queue to run: Stop applies to it, Remove and
+// Start do not.
+inline bool isStarted(int32_t status)
+{
+    return status == kStatusDownloading || status == kStatusQueued;
+}
 
 // One download job. Fields this program never reads or writes are left out.
 struct TItem {
@@ -53,6 +71,11 @@ struct TItem {
     QString sizeText;
     QString progressText;
     QString rowNote;  // why the last run failed; shown as the row's tooltip
+
+    // Not kept: while the stream comes in, its live figures; once it is in,
+    // that the finishing step (conversion, names) runs.
+    std::optional<TransferFigures> figures;
+    bool finishing = false;
 };
 
 }  // namespace lumetta

@@ -5,6 +5,7 @@
 #include "settings/documents_folder.h"
 #include "settings/settings_names.h"
 #include "settings/settings_store.h"
+#include "settings/transfer_settings.h"
 
 namespace lumetta {
 
@@ -50,6 +51,8 @@ LoadOutcome loadSettings(const SettingsStore& store, const QString& defaultFolde
         stored.password = store.readString(settings::kPassword);
         target.loadProxy(stored);
     }
+
+    target.loadTransfer(readTransferSettings(store));
     return LoadOutcome::Loaded;
 }
 

@@ -6,6 +6,7 @@
 namespace lumetta {
 
 class SettingsStore;
+struct TransferSettings;
 
 // The proxy values as stored; empty text for a value that is missing.
 struct StoredProxy {
@@ -32,6 +33,8 @@ public:
     virtual void setStandInSaveFolder(const QString& standIn, const QString& missing) = 0;
     // "proxy" is stored and above 0.
     virtual void loadProxy(const StoredProxy& stored) = 0;
+    // The download settings, each value in its range or its "none".
+    virtual void loadTransfer(const TransferSettings& stored) = 0;
 };
 
 enum class LoadOutcome {

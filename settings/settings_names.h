@@ -19,6 +19,12 @@ inline const QString kServer = QStringLiteral("server");
 inline const QString kPort = QStringLiteral("port");
 inline const QString kUsername = QStringLiteral("username");
 inline const QString kPassword = QStringLiteral("password");
+// The download settings: connections per download, downloads running at
+// once, and the total speed limit in KiB/s; each missing while it is "Auto"
+// or "No limit".
+inline const QString kConnections = QStringLiteral("connections");
+inline const QString kDownloadsAtOnce = QStringLiteral("maxdownloads");
+inline const QString kSpeedLimit = QStringLiteral("speedlimit");
 
 // "language" read with this default means that none is stored.
 constexpr int kLanguageNotSet = 10000;

@@ -33,6 +33,9 @@ W* place(QWidget* parent, const char* name, int left, int top, int width, int he
     return widget;
 }
 
+// What a screen reader says of a control: its name and what it is for.
+void describe(QWidget* widget, const QString& name, const QString& description);
+
 void setTextColour(QWidget* widget, const QColor& colour);
 void setPlaceholderColour(QWidget* widget, const QColor& colour);
 void setBackground(QWidget* widget, const QColor& colour);

@@ -55,6 +55,7 @@ T_waitForm::T_waitForm(UiWaits* waits, QWidget* mainWindow)
         "QToolButton:hover { border-color: #008080; }"
         "QToolButton:pressed { border-color: #000080; }"
         "QToolButton:disabled { color: #808080; }"));
+    look::describe(Stop1AdvToolButton, Stop1AdvToolButton->text(), QStringLiteral("Stops looking for the video"));
     connect(Stop1AdvToolButton, &QToolButton::clicked, this, [this] { Stop1AdvToolButtonClick(); });
 }
 

@@ -71,6 +71,18 @@ void T_proxyForm::buildComposition()
     PasswordAdvLUEdit = flatEdit(Panel1, "PasswordAdvLUEdit", 70, 99, 100);
     // A secret: never shown.
     PasswordAdvLUEdit->setEchoMode(QLineEdit::Password);
+
+    // What a screen reader says of each control; the captions name the edits beside them too.
+    look::describe(ProxyCheckBox, ProxyCheckBox->text(),
+                   QStringLiteral("Sends the program's web requests through the proxy below"));
+    look::describe(ServerAdvLUEdit, Server->text(), QStringLiteral("The proxy's host name or address"));
+    look::describe(PortAdvLUEdit, Port->text(), QStringLiteral("The proxy's port number"));
+    look::describe(UsernameAdvLUEdit, Username->text(), QStringLiteral("The user name the proxy asks for, if any"));
+    look::describe(PasswordAdvLUEdit, Password->text(), QStringLiteral("The password the proxy asks for, if any"));
+    Server->setBuddy(ServerAdvLUEdit);
+    Port->setBuddy(PortAdvLUEdit);
+    Username->setBuddy(UsernameAdvLUEdit);
+    Password->setBuddy(PasswordAdvLUEdit);
 }
 
 void T_proxyForm::ProxyCheckBoxClick()

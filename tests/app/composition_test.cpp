@@ -130,5 +130,37 @@ TEST_F(CompositionTest, TheOtherWindowsExistHidden)
     EXPECT_FALSE(windows_->_InfoForm->isVisible());
 }
 
+TEST_F(CompositionTest, TheProgressCellIsABarFilledToItsShare)
+{
+    T_mainForm& form = start();
+    const int shares[] = {0, 50, 100};
+    for (int share : shares) {
+        TItem job;
+        job.title = QStringLiteral("clip");
+        job.status = kStatusReady;
+        job.sizeText = QStringLiteral("1 Kb");
+        job.progressText = QString::number(share) + QLatin1Char('%');
+        form.items().appendWithRow(job);
+    }
+    form.MainListView->clearSelection();
+    const QImage shown = form.MainListView->viewport()->grab().toImage();
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(shares[row]);
+        const QRect cell = form.MainListView->visualRect(form.items().index(row, JobList::kProgress));
+        // Near each end, clear of the text in the middle.
+        const QColor left = shown.pixelColor(cell.left() + 5, cell.center().y());
+        const QColor right = shown.pixelColor(cell.right() - 5, cell.center().y());
+        if (shares[row] == 50)
+            EXPECT_NE(left, right);
+        else
+            EXPECT_EQ(left, right);
+        if (row > 0) {
+            const QRect empty = form.MainListView->visualRect(form.items().index(0, JobList::kProgress));
+            const QColor emptyRight = shown.pixelColor(empty.right() - 5, empty.center().y());
+            EXPECT_NE(left, emptyRight) << "filled from the left";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace lumetta::test

@@ -32,6 +32,7 @@ protected:
         services_.shell = &shell_;
         services_.waits = &waits_;
         services_.secrets = &secrets_;
+        services_.notifications = &notifications_;
         services_.endProgram = [this] { ++programEnds_; };
     }
     void TearDown() override { QFile::remove(settingsFilePath()); }
@@ -68,6 +69,7 @@ protected:
     RecordingShell shell_;
     RecordingWaits waits_;
     MemorySecretStore secrets_;
+    RecordingNotifications notifications_;
     MainFormServices services_;
     std::unique_ptr<Windows> windows_;
     int programEnds_ = 0;  // how often the program was told to end

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -114,6 +115,19 @@ const WritingHandler kWritingHandlers[] = {
      }},
     {"folder dialog", [](T_mainForm& form, Windows&) { form.chooseSaveFolder(temporaryHome()); }},
     {"proxy switch", [](T_mainForm&, Windows& windows) { windows._proxyForm->ProxyCheckBox->click(); }},
+    {"connections list",
+     [](T_mainForm&, Windows& windows) {
+         QComboBox* list = windows._downloadSettingsForm->ConnectionsComboBox;
+         list->setCurrentIndex(4);
+         emit list->activated(4);
+     }},
+    {"downloads at once list",
+     [](T_mainForm&, Windows& windows) {
+         QComboBox* list = windows._downloadSettingsForm->DownloadsAtOnceComboBox;
+         list->setCurrentIndex(2);
+         emit list->activated(2);
+     }},
+    {"speed limit", [](T_mainForm&, Windows& windows) { windows._downloadSettingsForm->SpeedLimitSpinBox->setValue(256); }},
 };
 
 TEST_F(OptionControlsTest, AWriteThatFailsEndsItsHandlerWithOneBox)
@@ -149,7 +163,8 @@ TEST_F(OptionControlsTest, OnAFullDiskEachRefusedChangeIsToldAndTheFileKept)
     const QStringList expected = {
         QStringLiteral("Failed to set data for 'auto'"), QStringLiteral("Failed to set data for 'format'"),
         QStringLiteral("Failed to set data for 'download'"), QStringLiteral("Failed to set data for 'path'"),
-        QStringLiteral("Failed to set data for 'proxy'")};
+        QStringLiteral("Failed to set data for 'proxy'"), QStringLiteral("Failed to set data for 'connections'"),
+        QStringLiteral("Failed to set data for 'maxdownloads'"), QStringLiteral("Failed to set data for 'speedlimit'")};
     for (const WritingHandler& handler : kWritingHandlers)
         handler.run(form, *windows_);
     EXPECT_EQ(boxes_.texts(), expected);

@@ -128,8 +128,11 @@ AccessibleNode read(const QDBusConnection& bus, const ObjectRef& object, int dep
     node.role = call(bus, object, kAccessible, QStringLiteral("GetRoleName")).arguments().value(0).toString();
     node.states = states(bus, object);
     node.extents = extents(bus, object);
+    // A spin box is read as its text too: the number with its unit, or the
+    // word shown for none.
     if (node.role == QLatin1String("text") || node.role == QLatin1String("entry")
-        || node.role == QLatin1String("password text"))
+        || node.role == QLatin1String("password text") || node.role == QLatin1String("spin box")
+        || node.role == QLatin1String("spin button"))
         node.text = text(bus, object);
     // A drop-down list's items are many and never what a test reads.
     if (depth < kMaxDepth && node.role != QLatin1String("combo box")) {

@@ -19,7 +19,7 @@ struct AccessibleNode {
     QString name;
     QString description;
     QString role;        // AT-SPI's role name: "frame", "dialog", "label", "table cell", ...
-    QString text;        // what a text control holds
+    QString text;        // what a text control (or a spin box) holds
     QStringList states;  // "enabled", "focused", "checked", ...
     QRect extents;       // where it is on the screen
     QList<AccessibleNode> children;

@@ -10,22 +10,13 @@ namespace {
 const QByteArray kPage = "/73055";
 constexpr int kMpeg = 2;
 
-// An ffmpeg that is only on the user's PATH: it writes down that it ran and
-// reads its input at the video's own pace, so a conversion lasts as long as
-// the video and a test can end the program in the middle of it.
 class ConverterTest : public RoadTest {
 protected:
     void SetUp() override
     {
         RoadTest::SetUp();
-        QFile ffmpeg(home() + QStringLiteral("/bin/ffmpeg"));
-        ASSERT_TRUE(ffmpeg.open(QIODevice::WriteOnly));
-        ffmpeg.write("#!/bin/sh\necho ran >> '" + runsFile().toUtf8() + "'\nexec /usr/bin/ffmpeg -re \"$@\"\n");
-        ffmpeg.close();
-        ffmpeg.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        putSlowFfmpegOnPath();
     }
-
-    QString runsFile() const { return home() + QStringLiteral("/ffmpeg-runs"); }
 
     // Adds a video of `seconds` to be converted to MPEG and waits until the
     // converter runs.
@@ -38,7 +29,7 @@ protected:
         chooseFormat(kMpeg);
         turnAutostartOn();
         addLink(kPage);
-        ASSERT_TRUE(waitFor([&] { return !sessionProcesses().filter(QStringLiteral("ffmpeg")).isEmpty(); }, 60s))
+        ASSERT_TRUE(waitFor([&] { return converting(); }, 60s))
             << "no conversion ran: " << qPrintable(documentsFiles().join(u' '));
     }
 };
@@ -46,7 +37,7 @@ protected:
 TEST_F(ConverterTest, AnFfmpegOnlyOnThePathConverts)
 {
     startAConversion(2);
-    EXPECT_TRUE(QFile::exists(runsFile()));
+    EXPECT_TRUE(QFile::exists(ffmpegRunsFile()));
     ASSERT_TRUE(waitFor([&] { return firstRow().value(2) == QLatin1String("100%"); }, 60s))
         << qPrintable(firstRow().join(u' '));
     const QStringList converted{QStringLiteral("My clip.flv"), QStringLiteral("My clip.mpeg")};

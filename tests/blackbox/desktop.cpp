@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
 #include <QThread>
@@ -17,12 +18,6 @@ namespace lumetta::blackbox {
 namespace {
 
 constexpr int kToolTimeoutMs = 20'000;
-
-QString programPath()
-{
-    const QString chosen = qEnvironmentVariable("LUMETTA_BLACKBOX_PROGRAM");
-    return chosen.isEmpty() ? QStringLiteral(LUMETTA_BUILT_PROGRAM) : chosen;
-}
 
 QString hexId(const WindowId& window)
 {
@@ -46,6 +41,12 @@ QString propertyValue(const QByteArray& line)
 }
 
 }  // namespace
+
+QString programPath()
+{
+    const QString chosen = qEnvironmentVariable("LUMETTA_BLACKBOX_PROGRAM");
+    return chosen.isEmpty() ? QStringLiteral(LUMETTA_BUILT_PROGRAM) : chosen;
+}
 
 bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
 {
@@ -307,6 +308,44 @@ void DesktopTest::killProgram()
     program_.waitForFinished(10'000);
 }
 
+DesktopTest::LaterStart DesktopTest::startAgain(const QStringList& arguments, std::chrono::milliseconds timeout) const
+{
+    QProcess later;
+    later.setProcessEnvironment(environment_);
+    later.setProcessChannelMode(QProcess::MergedChannels);
+    later.setStandardInputFile(QProcess::nullDevice());
+    later.setWorkingDirectory(home());
+    later.start(programPath(), arguments);
+    LaterStart result;
+    result.ended = later.waitForFinished(int(timeout.count()));
+    if (!result.ended) {
+        later.kill();
+        later.waitForFinished(10'000);
+    } else if (later.exitStatus() == QProcess::NormalExit) {
+        result.exitCode = later.exitCode();
+    }
+    result.output = QString::fromUtf8(later.readAll());
+    return result;
+}
+
+int DesktopTest::runningPrograms() const
+{
+    const QString program = QFileInfo(programPath()).canonicalFilePath();
+    int running = 0;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // pid (name) state ppid ...
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(0) != "Z" && fields.at(1).toLongLong() == ::getpid()
+            && QFileInfo(QStringLiteral("/proc/") + entry + QStringLiteral("/exe")).canonicalFilePath() == program)
+            ++running;
+    }
+    return running;
+}
+
 QStringList DesktopTest::sessionProcesses() const
 {
     QStringList found;
@@ -397,6 +436,11 @@ void DesktopTest::closeByCloseBox(const WindowId& window) const
     runTool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), hexId(window)});
 }
 
+void DesktopTest::minimize(const WindowId& window) const
+{
+    runTool(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QStringLiteral("--sync"), window});
+}
+
 QList<AccessibleNode> DesktopTest::programWindows() const
 {
     return accessibility_->windows(QStringLiteral(LUMETTA_PRODUCT_NAME));
@@ -463,19 +507,19 @@ QString DesktopTest::boxText(const QString& caption) const
     return text;
 }
 
-QList<QStringList> DesktopTest::listRows() const
+QList<QList<AccessibleNode>> DesktopTest::listCells() const
 {
     for (const AccessibleNode& window : programWindows()) {
         const AccessibleNode* table = window.find([](const AccessibleNode& node) { return node.role == QLatin1String("table"); });
         if (!table)
             continue;
-        QList<QStringList> rows;
-        QStringList cells;
+        QList<QList<AccessibleNode>> rows;
+        QList<AccessibleNode> cells;
         // AT-SPI names the role "table cell"; at-spi2-core 2.46 reads it as "cell".
         for (const AccessibleNode* cell : table->findAll([](const AccessibleNode& node) {
                  return node.role == QLatin1String("table cell") || node.role == QLatin1String("cell");
              })) {
-            cells.append(cell->name);
+            cells.append(*cell);
             if (cells.size() == 3) {
                 rows.append(cells);
                 cells.clear();
@@ -484,6 +528,23 @@ QList<QStringList> DesktopTest::listRows() const
         return rows;
     }
     return {};
+}
+
+QList<QStringList> DesktopTest::listRows() const
+{
+    QList<QStringList> rows;
+    for (const QList<AccessibleNode>& cells : listCells()) {
+        QStringList names;
+        for (const AccessibleNode& cell : cells)
+            names.append(cell.name);
+        rows.append(names);
+    }
+    return rows;
+}
+
+QString DesktopTest::rowNote(int row) const
+{
+    return listCells().value(row).value(0).description;
 }
 
 void DesktopTest::answerBox(const WindowId& box) const
@@ -551,6 +612,18 @@ QString DesktopTest::clipboard() const
 
 void DesktopTest::comeBackFromAnotherProgram(QPoint at)
 {
+    goToAnotherProgram();
+    if (HasFatalFailure())
+        return;
+    // The toolkit counts the program as left only once the focus has been
+    // elsewhere for a moment, as it always is when a person switches.
+    QThread::msleep(1000);
+    clickMain(at);
+    ASSERT_TRUE(waitFor([this] { return mainWindowActive(); }, 5s)) << "the program did not become active";
+}
+
+void DesktopTest::goToAnotherProgram()
+{
     if (!otherProgram_) {
         otherProgram_ = std::make_unique<QProcess>();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -564,11 +637,6 @@ void DesktopTest::comeBackFromAnotherProgram(QPoint at)
     ASSERT_TRUE(other);
     click(*other, QPoint(40, 10));
     ASSERT_TRUE(waitFor([this] { return !mainWindowActive(); }, 5s)) << "the other program did not take the focus";
-    // The toolkit counts the program as left only once the focus has been
-    // elsewhere for a moment, as it always is when a person switches.
-    QThread::msleep(1000);
-    clickMain(at);
-    ASSERT_TRUE(waitFor([this] { return mainWindowActive(); }, 5s)) << "the program did not become active";
 }
 
 // Files.

@@ -25,6 +25,9 @@ namespace lumetta::blackbox {
 
 using namespace std::chrono_literals;
 
+// The program under test: the built one, or LUMETTA_BLACKBOX_PROGRAM.
+QString programPath();
+
 // Checks `condition` every 50 ms until it holds; false once `timeout` passed.
 bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 20s);
 
@@ -119,6 +122,17 @@ protected:
     int exitCode() const { return program_.exitCode(); }
     bool crashed() const { return program_.exitStatus() == QProcess::CrashExit; }
     void killProgram();  // SIGKILL, as a crash or a power cut
+    // Starts the program once more beside the running one, on the same
+    // desktop with the same folders, as a user does from a terminal or the
+    // menu, and waits at most `timeout` for it to end.
+    struct LaterStart {
+        bool ended = false;
+        int exitCode = -1;
+        QString output;  // standard output and error
+    };
+    LaterStart startAgain(const QStringList& arguments = {}, std::chrono::milliseconds timeout = 20s) const;
+    // How many processes of the program this test started are running.
+    int runningPrograms() const;
     // Every process of the program's session that is still there (the
     // program and what it started), as "pid name".
     QStringList sessionProcesses() const;
@@ -133,6 +147,7 @@ protected:
     // Windows from bottom to top, as the window manager stacks them.
     QStringList stackingOrder() const;
     void closeByCloseBox(const WindowId& window) const;
+    void minimize(const WindowId& window) const;
     // What a screen reader finds of the program: its windows, each with its tree.
     QList<AccessibleNode> programWindows() const;
     // The main window is the active window of the desktop.
@@ -145,6 +160,8 @@ protected:
     QString boxText(const QString& caption = QStringLiteral("Error")) const;
     // The download list's rows, each as its cells ("Video", "Size", "Progress").
     QList<QStringList> listRows() const;
+    // What a row says of its last run (why it failed), as a screen reader reads it.
+    QString rowNote(int row) const;
     // Answers a message box with its default button.
     void answerBox(const WindowId& box) const;
 
@@ -161,11 +178,15 @@ protected:
     // window gets it back by a click on `at`: the program becomes active
     // again as when the user comes back from a browser.
     void comeBackFromAnotherProgram(QPoint at = place::kFirstRow);
+    // Another program's window takes the focus: the program is left.
+    void goToAnotherProgram();
 
     // Files.
     QString home() const { return home_.path(); }
     QString documents() const { return home() + QStringLiteral("/Documents"); }
     QString settingsFile() const;
+    // The user's runtime folder ($XDG_RUNTIME_DIR).
+    QString runtimeFolder() const { return home() + QStringLiteral("/.runtime"); }
     // What the stand-in opener was asked to open, one call per entry.
     QStringList openerCalls() const;
     void screenshot(const QString& name) const;
@@ -176,6 +197,7 @@ protected:
 
 private:
     void writeOpenerStandIn();
+    QList<QList<AccessibleNode>> listCells() const;
     WindowId findMainWindow() const;
 
     QTemporaryDir home_;

@@ -153,6 +153,7 @@ TEST_F(DurableDownloadTest, AFullDiskIsNotRetried)
     addAndStart();
 
     ASSERT_TRUE(waitForProgress([](const QString& text) { return is(text, "Failed"); })) << progress().toStdString();
+    EXPECT_TRUE(rowNote(0).startsWith(QStringLiteral("Disk full"))) << qPrintable(rowNote(0));
     // The probe and the one download: no retry.
     EXPECT_EQ(site.requestsFor(kStream).size(), 2);
     // The partial file holds the disk until the program lets go of it.

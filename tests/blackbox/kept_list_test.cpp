@@ -120,6 +120,43 @@ TEST_F(KeptListTest, AfterACrashInTheMiddleOfADownloadItsRowIsBackReadyToStart)
     selectFirstRow();
     EXPECT_TRUE(waitFor([&] { return buttonEnabled(QStringLiteral("Start")); }));
     EXPECT_FALSE(buttonEnabled(QStringLiteral("Stop")));
+
+    // Start goes on where the killed run stopped: the file comes out whole,
+    // and the site sent far less than the stream twice.
+    test::TestResponse whole;
+    whole.generatedSize = kStreamSize;
+    site_.server().route("/stream/720.flv", whole);
+    clickMain(place::kStart);
+    EXPECT_TRUE(waitForFile(QStringLiteral("My clip.flv"), test::patternBytes(0, kStreamSize)))
+        << qPrintable(documentsFiles().join(u' '));
+    EXPECT_LT(site_.server().bodyBytesSent("/stream/720.flv"), 2 * kStreamSize);
+}
+
+TEST_F(KeptListTest, AfterACrashDuringAConversionStartConvertsWithoutDownloadingAgain)
+{
+    constexpr int kMpeg = 2;
+    putSlowFfmpegOnPath();
+    const QByteArray video = testVideo(4);
+    test::TestResponse stream;
+    stream.body = video;
+    site_.offerVideo("/73055", {}, stream);
+    startProgram();
+    chooseFormat(kMpeg);
+    turnAutostartOn();
+    addRow("/73055");
+    ASSERT_TRUE(waitFor([&] { return converting(); }, 60s));
+    killProgram();
+    const qsizetype streamRequests = site_.requestsFor("/stream/720.flv").size();
+
+    startProgram();
+    ASSERT_TRUE(waitFor([&] { return firstRow().value(0) == u"My clip"; }));
+    selectFirstRow();
+    ASSERT_TRUE(waitFor([&] { return buttonEnabled(QStringLiteral("Start")); }));
+    clickMain(place::kStart);
+    const QStringList converted{QStringLiteral("My clip.flv"), QStringLiteral("My clip.mpeg")};
+    EXPECT_TRUE(waitFor([&] { return documentsFiles() == converted; }, 60s)) << qPrintable(documentsFiles().join(u' '));
+    EXPECT_EQ(documentsFile(QStringLiteral("My clip.flv")), video);
+    EXPECT_EQ(site_.requestsFor("/stream/720.flv").size(), streamRequests);
 }
 
 TEST_F(KeptListTest, AListFileThatCannotBeReadIsMovedAsideWithOneBoxAndTheProgramGoesOn)

@@ -40,6 +40,15 @@ bool RoadTest::waitForFile(const QString& name, const QByteArray& bytes, std::ch
     }, timeout);
 }
 
+void RoadTest::putSlowFfmpegOnPath()
+{
+    QFile ffmpeg(home() + QStringLiteral("/bin/ffmpeg"));
+    ASSERT_TRUE(ffmpeg.open(QIODevice::WriteOnly));
+    ffmpeg.write("#!/bin/sh\necho ran >> '" + ffmpegRunsFile().toUtf8() + "'\nexec /usr/bin/ffmpeg -re \"$@\"\n");
+    ffmpeg.close();
+    ffmpeg.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
 bool RoadTest::buttonEnabled(const QString& caption) const
 {
     for (const AccessibleNode& window : programWindows()) {

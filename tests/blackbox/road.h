@@ -30,6 +30,13 @@ protected:
     QStringList firstRow() const { return listRows().value(0); }
     // A command button of the main window, as a screen reader finds it.
     bool buttonEnabled(const QString& caption) const;
+    // An ffmpeg that is only on the user's PATH: it writes down that it ran
+    // and reads its input at the video's own pace, so a conversion lasts as
+    // long as the video and a test can act in the middle of it.
+    void putSlowFfmpegOnPath();
+    QString ffmpegRunsFile() const { return home() + QStringLiteral("/ffmpeg-runs"); }
+    // Whether a converter is running in the program's session.
+    bool converting() const { return !sessionProcesses().filter(QStringLiteral("ffmpeg")).isEmpty(); }
 
     PrimarySite site_;
 };

@@ -273,7 +273,8 @@ TEST_F(SettingsTest, AStoredSaveFolderThatIsMissingIsKeptWhileDocumentsStandsIn)
     activateFromInside();
     EXPECT_TRUE(waitFor([&] { return (saveTo = mainControl(place::kSaveFolder)).text == gone; }, 5s))
         << qPrintable(saveTo.text);
-    EXPECT_TRUE(saveTo.description.isEmpty()) << qPrintable(saveTo.description);
+    // What the box is for again, instead of the note.
+    EXPECT_EQ(saveTo.description, QStringLiteral("The folder the videos are saved in"));
     EXPECT_EQ(storedValue(QStringLiteral("path")), gone);
 }
 

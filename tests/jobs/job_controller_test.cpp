@@ -1,107 +1,17 @@
 // The jobs controller without any window: adding, starting, stopping and
 // removing jobs, with real downloads from the loopback TLS server, and the
 // list it keeps between runs.
-#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
-#include <QTemporaryDir>
-#include <QTest>
-#include <gtest/gtest.h>
-#include <memory>
+#include <vector>
 
-#include "intake/recogniser.h"
-#include "jobs/job_controller.h"
+#include "jobs/fmt_file_size.h"
+#include "jobs/job_controller_fixture.h"
 #include "jobs/job_texts.h"
 #include "support/full_disk.h"
-#include "support/qt_printers.h"
-#include "support/test_certificates.h"
-#include "support/test_http_server.h"
 
 namespace lumetta::test {
 namespace {
-
-using namespace std::chrono_literals;
-
-constexpr int kDownloadTimeoutMs = 60'000;
-constexpr qint64 kMiB = 1024 * 1024;
-
-class JobControllerTest : public testing::Test {
-protected:
-    static void SetUpTestSuite() { trustTestCertificates(); }
-
-    void TearDown() override
-    {
-        if (controller_ && !waitForDownloads()) {
-            ADD_FAILURE() << "downloads still running at the end of the test";
-            (void)controller_.release();
-        }
-    }
-
-    // A controller as the program makes one at start, over the list file.
-    // Progress is held back until a change or the close writes it, unless
-    // the test asks for the program's own interval.
-    JobController& startController(std::chrono::milliseconds progressInterval = std::chrono::hours(1))
-    {
-        JobControllerServices services;
-        services.http.connectTimeout = 5s;
-        services.http.stallTime = 30s;
-        services.converter = saveDir_.filePath(QStringLiteral("no-converter"));
-        services.storeFile = listPath();
-        services.progressWriteInterval = progressInterval;
-        controller_ = std::make_unique<JobController>(services);
-        return *controller_;
-    }
-    JobController& controller() { return *controller_; }
-    JobList& jobs() { return controller_->jobs(); }
-
-    QString listPath() const { return listDir_.filePath(QStringLiteral("downloads.sqlite")); }
-    // The list as the next run would find it.
-    QList<TItem> kept() const
-    {
-        JobStore store(listPath());
-        return store.open().jobs;
-    }
-    static QStringList titlesOf(const QList<TItem>& jobs)
-    {
-        QStringList titles;
-        for (const TItem& job : jobs)
-            titles.append(job.title);
-        return titles;
-    }
-
-    // A link added and grabbed, as Add leaves it.
-    int addJob(const QString& title, const QString& url, qint64 size)
-    {
-        EXPECT_TRUE(controller().admitLink(recogniseLink(QStringLiteral("http://www.lumetta.com/") + title)));
-        const int newest = jobs().count() - 1;
-        jobs().update(newest, [&](TItem& job) {
-            job.title = title;
-            job.url = url;
-            job.size = size;
-        });
-        EXPECT_TRUE(controller().addGrabbedJob(0, saveDir_.path()));
-        return newest;
-    }
-
-    bool waitForDownloads()
-    {
-        const bool ended = QTest::qWaitFor([this] { return controller_->workers().running() == 0; },
-                                           kDownloadTimeoutMs);
-        QCoreApplication::processEvents();
-        return ended;
-    }
-    bool waitForProgress(int k, const QString& text)
-    {
-        return QTest::qWaitFor([&] { return jobs().at(k).progressText == text; }, kDownloadTimeoutMs);
-    }
-
-    QStringList savedFiles() const { return QDir(saveDir_.path()).entryList(QDir::Files, QDir::Name); }
-
-    QTemporaryDir listDir_;
-    QTemporaryDir saveDir_;
-    TestHttpServer server_;
-    std::unique_ptr<JobController> controller_;
-};
 
 TEST_F(JobControllerTest, JobsComeBackInTheirOrderAsTheyWereLeftButNoneRunning)
 {
@@ -118,6 +28,8 @@ TEST_F(JobControllerTest, JobsComeBackInTheirOrderAsTheyWereLeftButNoneRunning)
             {"cut off while converting", kStatusDownloading, true, "12%"},
             {"finished", kStatusFinished, false, "100%"},
             {"failed", kStatusReady, false, "Failed"},
+            // Started again when the program ended, waiting for a place.
+            {"queued", kStatusQueued, false, "37%"},
         };
         for (const auto& l : left) {
             TItem job;
@@ -134,8 +46,8 @@ TEST_F(JobControllerTest, JobsComeBackInTheirOrderAsTheyWereLeftButNoneRunning)
 
     startController();
     EXPECT_TRUE(controller().takeStartProblem().isEmpty());
-    ASSERT_EQ(jobs().count(), 4);
-    ASSERT_EQ(jobs().rowCount(), 4);
+    ASSERT_EQ(jobs().count(), 5);
+    ASSERT_EQ(jobs().rowCount(), 5);
     const struct {
         int32_t status;
         bool downloaded;
@@ -146,8 +58,9 @@ TEST_F(JobControllerTest, JobsComeBackInTheirOrderAsTheyWereLeftButNoneRunning)
         {kStatusReady, true, "12%", {.start = true, .remove = true}},
         {kStatusFinished, false, "100%", {.remove = true, .play = true, .open = true}},
         {kStatusReady, false, "Failed", {.start = true, .remove = true}},
+        {kStatusReady, false, "37%", {.start = true, .remove = true}},
     };
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < 5; ++k) {
         SCOPED_TRACE(k);
         const TItem& job = jobs().at(k);
         EXPECT_EQ(job.id, k);
@@ -221,6 +134,47 @@ TEST_F(JobControllerTest, StartStopAndTheEndOfADownloadAreWrittenWhenTheyHappen)
     EXPECT_EQ(job.filename, QStringLiteral("Clip.flv"));
     EXPECT_EQ(job.progressText, QStringLiteral("100%"));
     EXPECT_TRUE(savedFiles().contains(QStringLiteral("Clip.flv")));
+}
+
+TEST_F(JobControllerTest, ADownloadThatEndsByItselfIsToldAndItsLiveFiguresGoWithIt)
+{
+    constexpr qint64 kSize = 2 * kMiB;
+    server_.route("/video.flv", TestResponse::pausing(kSize, kSize / 4, 3s));
+    startController();
+    std::vector<DownloadEnd> ended;
+    QObject::connect(&controller(), &JobController::downloadEnded, [&](const DownloadEnd& end) { ended.push_back(end); });
+    const int k = addJob(QStringLiteral("Clip"), server_.url("/video.flv"), kSize);
+
+    // Running: figures from the start, unknown at first; stopped: none, and nothing told.
+    ASSERT_TRUE(controller().start(k));
+    EXPECT_EQ(jobs().at(k).figures, TransferFigures{});
+    EXPECT_EQ(jobs().index(k, JobList::kSize).data().toString(), QStringLiteral("?/s"));
+    ASSERT_TRUE(waitForProgress(k, QStringLiteral("25%")));
+    EXPECT_EQ(jobs().at(k).bytesDone, kSize / 4);
+    controller().stop(k);
+    EXPECT_FALSE(jobs().at(k).figures);
+    ASSERT_TRUE(waitForDownloads());
+    EXPECT_TRUE(ended.empty());
+
+    server_.route("/video.flv", TestResponse::pausing(kSize, -1, 0ms));
+    ASSERT_TRUE(controller().start(k));
+    const uint32_t key = jobs().at(k).thread_id;
+    ASSERT_TRUE(waitForDownloads());
+    EXPECT_FALSE(jobs().at(k).figures);
+    EXPECT_EQ(jobs().index(k, JobList::kSize).data().toString(), FmtFileSize(kSize));
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_EQ(ended.at(0).key, key);
+    EXPECT_EQ(ended.at(0).title, QStringLiteral("Clip"));
+    EXPECT_EQ(ended.at(0).filename, QStringLiteral("Clip.flv"));
+    EXPECT_EQ(ended.at(0).outcome, DownloadOutcome::Finished);
+
+    const int gone = addJob(QStringLiteral("Gone"), server_.url("/missing.flv"), kSize);
+    ASSERT_TRUE(controller().start(gone));
+    ASSERT_TRUE(waitForDownloads());
+    ASSERT_EQ(ended.size(), 2u);
+    EXPECT_EQ(ended.at(1).title, QStringLiteral("Gone"));
+    EXPECT_EQ(ended.at(1).outcome, DownloadOutcome::Failed);
+    EXPECT_FALSE(jobs().at(gone).figures);
 }
 
 TEST_F(JobControllerTest, ProgressIsHeldBackUntilItsTimeOrTheClose)

@@ -122,6 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
     EveryStatus, CommandRuleTest,
     testing::Values(RuleCase{kStatusReady, true, {true, false, true, false, false}},
                     RuleCase{kStatusDownloading, true, {false, true, false, false, false}},
+                    RuleCase{kStatusQueued, true, {false, true, false, false, false}},
                     RuleCase{kStatusFinished, true, {false, false, true, true, true}},
                     RuleCase{kStatusReady, false, {}}, RuleCase{kStatusDownloading, false, {}},
                     RuleCase{kStatusFinished, false, {}}));

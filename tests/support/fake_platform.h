@@ -5,11 +5,13 @@
 #include <QUrl>
 
 #include "app/desktop_shell.h"
+#include "notify/notification_service.h"
 #include "ui/message_boxes.h"
 #include "ui/ui_waits.h"
 #include "settings/secret_store.h"
 
 #include <QMap>
+#include <vector>
 
 namespace lumetta::test {
 
@@ -43,6 +45,28 @@ public:
     QList<QUrl> opened;
     QStringList played;
     QStringList shown;
+};
+
+// Notifications recorded instead of shown; the test answers them with an id
+// and plays the user's choice of an action.
+class RecordingNotifications : public NotificationService {
+public:
+    void show(const Notification& notification, std::function<void(uint32_t id)> shown) override
+    {
+        notifications.push_back(notification);
+        pending.push_back(std::move(shown));
+    }
+    // The service answers the n-th notification with `id`, as a real one does later.
+    void answer(size_t n, uint32_t id)
+    {
+        if (pending.at(n))
+            pending.at(n)(id);
+    }
+    void invoke(uint32_t id, const QString& action) { emit actionInvoked(id, action); }
+    void close(uint32_t id) { emit closed(id); }
+
+    std::vector<Notification> notifications;
+    std::vector<std::function<void(uint32_t)>> pending;
 };
 
 // Pauses are recorded, not slept.

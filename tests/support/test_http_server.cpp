@@ -291,6 +291,9 @@ void TestHttpServer::answer(ServerConnection& connection, const QByteArray& path
             return;
         sent += count;
         countSent(path, count);
+        if (response.pieceInterval.count() > 0 && sent < size
+            && connection.waitForPeerToLeave(response.pieceInterval, acceptor_.wake()))
+            return;
     }
     if (chunked)
         connection.writeAll("0\r\n\r\n");

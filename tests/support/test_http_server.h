@@ -40,6 +40,8 @@ struct TestResponse {
     // the client leaves (then send nothing more).
     qint64 stallAfter = -1;
     std::chrono::milliseconds stallFor{0};
+    // > 0: a pause after each piece of the body, as a slow server's.
+    std::chrono::milliseconds pieceInterval{0};
     // >= 0: after this many body bytes, reset the connection.
     qint64 resetAfter = -1;
 
