@@ -40,24 +40,25 @@ protected:
     {
         return home() + QStringLiteral("/.local/share/Corvanis/Lumetta Video Downloader/downloads.sqlite");
     }
-    // The Progress of each job as the list file holds it, read as another
+    // A column of each job as the list file holds it, read as another
     // program would, beside the running one.
-    QStringList keptProgress() const
+    QStringList kept(const QString& column) const
     {
-        QStringList progress;
+        QStringList values;
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
             db.setDatabaseName(listFile());
             db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
             QSqlQuery query(db);
-            if (db.open() && query.exec(QStringLiteral("SELECT progress FROM jobs ORDER BY key"))) {
+            if (db.open() && query.exec(QStringLiteral("SELECT %1 FROM jobs ORDER BY key").arg(column))) {
                 while (query.next())
-                    progress.append(query.value(0).toString());
+                    values.append(query.value(0).toString());
             }
         }
         QSqlDatabase::removeDatabase(QStringLiteral("peek"));
-        return progress;
+        return values;
     }
+    QStringList keptProgress() const { return kept(QStringLiteral("progress")); }
 };
 
 TEST_F(KeptListTest, RowsComeBackAfterExitAndAFinishedFileThatIsGoneIsSaidSo)
@@ -130,6 +131,57 @@ TEST_F(KeptListTest, AfterACrashInTheMiddleOfADownloadItsRowIsBackReadyToStart)
     EXPECT_TRUE(waitForFile(QStringLiteral("My clip.flv"), test::patternBytes(0, kStreamSize)))
         << qPrintable(documentsFiles().join(u' '));
     EXPECT_LT(site_.server().bodyBytesSent("/stream/720.flv"), 2 * kStreamSize);
+}
+
+TEST_F(KeptListTest, AfterACrashADownloadOverSeveralConnectionsGoesOnWithEachOfItsParts)
+{
+    constexpr qint64 kSize = 24 * 1024 * 1024;
+    // A server that holds every connection to a rate: Auto (the default)
+    // opens more, each fetching its own part of the one file.
+    test::TestResponse limited;
+    limited.generatedSize = kSize;
+    limited.etag = "\"73055-720\"";
+    limited.bytesPerSecond = 512 * 1024;
+    site_.offerVideo("/73055", {}, limited);
+    startProgram();
+    turnAutostartOn();
+    addRow("/73055");
+    const auto shownPercent = [&] { return firstRow().value(2).chopped(1).toInt(); };
+    // The list file says which parts are missing before the first byte
+    // lands out of order.
+    ASSERT_TRUE(waitFor([&] { return !kept(QStringLiteral("ranges")).value(0).isEmpty() && shownPercent() >= 20; },
+                        90s))
+        << qPrintable(firstRow().join(u'|'));
+    const int shownBefore = shownPercent();
+    killProgram();
+    const qsizetype asked = site_.server().requestsFor("/stream/720.flv").size();
+
+    startProgram();
+    ASSERT_TRUE(waitFor([&] { return listRows().size() == 1; }));
+    // Back with what was kept of it, which the list file has at most a
+    // second late.
+    EXPECT_GT(shownPercent(), 0) << qPrintable(firstRow().join(u'|'));
+    EXPECT_LE(shownPercent(), shownBefore) << qPrintable(firstRow().join(u'|'));
+    selectFirstRow();
+    ASSERT_TRUE(waitFor([&] { return buttonEnabled(QStringLiteral("Start")); }));
+    test::TestResponse open = limited;
+    open.bytesPerSecond = 0;
+    site_.server().route("/stream/720.flv", open);
+    clickMain(place::kStart);
+    EXPECT_TRUE(waitForFile(QStringLiteral("My clip.flv"), test::patternBytes(0, kSize)))
+        << qPrintable(documentsFiles().join(u' '));
+
+    // Each part went on where it stopped: after the restart the site was
+    // asked for ranges beyond the stream's start, with their ends, and sent
+    // far less than the stream twice.
+    const QList<test::ReceivedRequest> requests = site_.server().requestsFor("/stream/720.flv");
+    int partsGoneOn = 0;
+    for (qsizetype i = asked; i < requests.size(); ++i) {
+        const std::optional<test::AskedRange> range = test::askedRange(requests.at(i));
+        partsGoneOn += range && range->first > 0 && range->last >= 0 ? 1 : 0;
+    }
+    EXPECT_GE(partsGoneOn, 1);
+    EXPECT_LT(site_.server().bodyBytesSent("/stream/720.flv"), kSize * 3 / 2);
 }
 
 TEST_F(KeptListTest, AfterACrashDuringAConversionStartConvertsWithoutDownloadingAgain)
