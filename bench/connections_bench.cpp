@@ -17,10 +17,11 @@
 //   our engine's memory growing by less than 20 MB in every run.
 //
 //   connections_bench [a|b|ab] [https|http|both] [rounds] [(a) MiB] [(a) MiB/s a connection] [(b) MiB] [folder]
-//                     (defaults: ab both 3 2048 4 1024, the temp folder)
+//                     (defaults: ab both 3 1280 8 1024, the temp folder)
 //
-// With the defaults, aria2c -x16 takes about half a minute in (a); our
-// engine with one connection and curl take over eight minutes each there.
+// With the defaults, aria2c -x16 takes about ten seconds in (a), the least
+// the figures ask for; our engine with one connection and curl take close
+// to three minutes each there. The whole run takes about twenty minutes.
 //
 // HTTPS uses a test CA made at start: curl gets it with --cacert, aria2c with
 // --ca-certificate, our engine through SSL_CERT_FILE.
@@ -238,8 +239,8 @@ int main(int argc, char** argv)
     const QByteArray cases = argc > 1 ? QByteArray(argv[1]) : "ab";
     const QByteArray schemes = argc > 2 ? QByteArray(argv[2]) : "both";
     const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
-    const qint64 limitedSize = (argc > 4 ? std::max(1, std::atoi(argv[4])) : 2048) * qint64(1024 * 1024);
-    const double rate = argc > 5 ? std::atof(argv[5]) : 4;
+    const qint64 limitedSize = (argc > 4 ? std::max(1, std::atoi(argv[4])) : 1280) * qint64(1024 * 1024);
+    const double rate = argc > 5 ? std::atof(argv[5]) : 8;
     const qint64 openSize = (argc > 6 ? std::max(1, std::atoi(argv[6])) : 1024) * qint64(1024 * 1024);
 
     // The servers fork before this process has any thread.

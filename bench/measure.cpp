@@ -63,10 +63,17 @@ Run measureEngine(const QString& url, qint64 size, const QString& folder, const 
     run.cpuSeconds = cpuOf(after) - cpuOf(before);
     run.peakMB = statusBytes("VmHWM") / kMB;
     run.growthMB = (statusBytes("VmHWM") - residentBefore) / kMB;
+    // The program makes the title a safe file name; the caller wants its own.
     const QString file = folder + QLatin1Char('/') + title + QStringLiteral(".flv");
+    if (!job.job.filename.isEmpty() && folder + QLatin1Char('/') + job.job.filename != file) {
+        QFile::remove(file);
+        QFile::rename(folder + QLatin1Char('/') + job.job.filename, file);
+    }
     run.ok = job.job.status == kStatusFinished && QFileInfo(file).size() == size && run.seconds > 0;
     if (!run.ok)
-        std::fprintf(stderr, "    our engine: %s\n", qPrintable(job.job.rowNote));
+        std::fprintf(stderr, "    our engine: status %d, \"%s\", file %s (%lld bytes), %.2f s: %s\n", job.job.status,
+                     qPrintable(job.job.progressText), qPrintable(job.job.filename), QFileInfo(file).size(),
+                     run.seconds, qPrintable(job.job.rowNote));
     return run;
 }
 

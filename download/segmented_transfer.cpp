@@ -29,9 +29,9 @@ constexpr auto kLongestStep = std::chrono::milliseconds(50);
 // each connection brings in it: so the window grows with n where the
 // decision gets finer, and early steps, where an added connection doubles
 // the rate, are quick.
-constexpr auto kShortestWindow = std::chrono::milliseconds(100);
+constexpr auto kShortestWindow = std::chrono::milliseconds(60);
 constexpr auto kLongestWindow = std::chrono::seconds(3);
-constexpr double kWindowBytes = 256 * 1024;
+constexpr double kWindowBytes = 128 * 1024;
 
 // Internal ends of an added connection: the server has no use for ranges, or
 // what the connection was to take over is done already.
