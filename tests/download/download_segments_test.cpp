@@ -3,6 +3,7 @@
 // range left, servers without ranges or that refuse more connections, a
 // connection that drops, and Start going on with each range where it stopped.
 #include "download/range_plan.h"
+#include "settings/transfer_settings.h"
 #include "download_run.h"
 
 namespace lumetta::test {
@@ -51,6 +52,15 @@ protected:
         for (const QString& text : run.target.progressShown)
             EXPECT_GE(percentValue(text), 0) << text.toStdString();
     }
+    // `path` of `size` bytes downloaded over `connections` (0: Auto) until
+    // the download has ended.
+    void downloadToTheEnd(DownloadRun& run, const QByteArray& path, qint64 size, int connections)
+    {
+        TDownloadThread::Setup setup = run.setup(server_.url(path), size);
+        setup.connections = connections;
+        run.start(std::move(setup));
+        ASSERT_TRUE(run.waitUntilEnded());
+    }
     // Requests with their ranges, from the k-th on.
     QList<std::pair<qint64, qint64>> rangesAsked(const QByteArray& path, qsizetype from = 0) const
     {
@@ -68,11 +78,7 @@ TEST_F(SegmentsTest, SeveralConnectionsFetchDifferentRangesIntoTheOneFile)
     constexpr qint64 kSize = 6 * kMiB + 333;
     server_.route("/video", limitedStream(kSize, 8 * kMiB));
     DownloadRun run;
-    TDownloadThread::Setup setup = run.setup(server_.url("/video"), kSize);
-    setup.connections = 4;
-
-    run.start(std::move(setup));
-    ASSERT_TRUE(run.waitUntilEnded());
+    ASSERT_NO_FATAL_FAILURE(downloadToTheEnd(run, "/video", kSize, 4));
 
     expectWhole(run, kSize);
     expectNoRetryShown(run);
@@ -107,11 +113,7 @@ TEST_F(SegmentsTest, AConnectionThatFinishesItsRangeTakesOverHalfOfTheLargestLef
     // The first connection is fast; the ranges come slowly.
     server_.route("/video", {limitedStream(kSize, 32 * kMiB), limitedStream(kSize, 2 * kMiB)});
     DownloadRun run;
-    TDownloadThread::Setup setup = run.setup(server_.url("/video"), kSize);
-    setup.connections = 2;
-
-    run.start(std::move(setup));
-    ASSERT_TRUE(run.waitUntilEnded());
+    ASSERT_NO_FATAL_FAILURE(downloadToTheEnd(run, "/video", kSize, 2));
 
     expectWhole(run, kSize);
     const QList<std::pair<qint64, qint64>> ranges = rangesAsked("/video");
@@ -134,11 +136,7 @@ TEST_F(SegmentsTest, AServerWithoutRangesIsFetchedOverOneConnection)
     whole.ranges = TestResponse::Ranges::Ignored;
     server_.route("/video", whole);
     DownloadRun run;
-    TDownloadThread::Setup setup = run.setup(server_.url("/video"), kSize);
-    setup.connections = 4;
-
-    run.start(std::move(setup));
-    ASSERT_TRUE(run.waitUntilEnded());
+    ASSERT_NO_FATAL_FAILURE(downloadToTheEnd(run, "/video", kSize, 4));
 
     expectWhole(run, kSize);
     // One range was asked for, answered with the whole stream, and left;
@@ -156,11 +154,7 @@ TEST_F(SegmentsTest, AConnectionDroppedMidRangeIsRetriedAndTheFileIsWhole)
     dropping.resetAfter = kMiB;
     server_.route("/video", {limitedStream(kSize, 6 * kMiB), dropping, limitedStream(kSize, 6 * kMiB)});
     DownloadRun run;
-    TDownloadThread::Setup setup = run.setup(server_.url("/video"), kSize);
-    setup.connections = 2;
-
-    run.start(std::move(setup));
-    ASSERT_TRUE(run.waitUntilEnded());
+    ASSERT_NO_FATAL_FAILURE(downloadToTheEnd(run, "/video", kSize, 2));
 
     expectWhole(run, kSize);
     // The other connection went on meanwhile: the row never waited.
@@ -187,11 +181,7 @@ TEST_F(SegmentsTest, AServerThatRefusesAnAddedConnectionGetsFewerAndTheDownloadG
         busy.status = status;
         server_.route(path, {limitedStream(kSize, 8 * kMiB), busy});
         DownloadRun run;
-        TDownloadThread::Setup setup = run.setup(server_.url(path), kSize);
-        setup.connections = 4;
-
-        run.start(std::move(setup));
-        ASSERT_TRUE(run.waitUntilEnded());
+        ASSERT_NO_FATAL_FAILURE(downloadToTheEnd(run, path, kSize, 4));
 
         expectWhole(run, kSize);
         expectNoRetryShown(run);
@@ -248,9 +238,7 @@ TEST_F(SegmentsTest, AutoAddsConnectionsWhereTheServerLimitsEachOne)
     constexpr qint64 kSize = 24 * kMiB;
     server_.route("/video", limitedStream(kSize, 3 * kMiB));
     DownloadRun run;
-
-    run.start(run.setup(server_.url("/video"), kSize));
-    ASSERT_TRUE(run.waitUntilEnded());
+    ASSERT_NO_FATAL_FAILURE(downloadToTheEnd(run, "/video", kSize, TransferSettings::kAutoConnections));
 
     expectWhole(run, kSize);
     // One connection would take eight seconds; each added one brings as much.
