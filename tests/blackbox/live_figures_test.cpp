@@ -55,12 +55,15 @@ TEST_F(LiveFiguresTest, ARunningDownloadShowsItsSpeedAndTimeLeftThenItsSizeAgain
     static const QRegularExpression said(
         QStringLiteral("^\\d+(\\.\\d\\d)? (b|Kb|Mb) of 4\\.19 Mb, \\d+(\\.\\d\\d)? (b|Kb|Mb)/s, \\d+:\\d\\d left$"));
     std::pair<AccessibleNode, AccessibleNode> figures;
+    // Both cells say the same; the cells are read one after the other, so a
+    // row that changed in between is read again.
     ASSERT_TRUE(waitFor([&] {
         figures = firstRowFigures();
-        return speed.match(figures.first.name).hasMatch() && said.match(figures.second.description).hasMatch();
-    }, 60s)) << qPrintable(figures.first.name + u'|' + figures.second.name + u'|' + figures.second.description);
+        return speed.match(figures.first.name).hasMatch() && said.match(figures.second.description).hasMatch()
+            && figures.first.description == figures.second.description;
+    }, 60s)) << qPrintable(figures.first.name + u'|' + figures.second.name + u'|' + figures.first.description + u'|'
+                           + figures.second.description);
     EXPECT_TRUE(share.match(figures.second.name).hasMatch()) << qPrintable(figures.second.name);
-    EXPECT_EQ(figures.first.description, figures.second.description);
 
     ASSERT_TRUE(waitFor([&] { return firstRow().value(2) == QLatin1String("100%"); }, 60s))
         << qPrintable(firstRow().join(u'|'));
