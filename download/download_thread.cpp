@@ -124,9 +124,7 @@ void TDownloadThread::Execute()
     hooks.received = [this](qint64 done) { TransferWork(done); };
     hooks.taken = [this](qint64 bytes) { holdToSpeedLimit(bytes); };
     hooks.tick = [this] { catchUp(); };
-    hooks.jitter = [this] {
-        return setup_.retryJitter ? setup_.retryJitter() : QRandomGenerator::global()->generateDouble();
-    };
+    hooks.jitter = [this] { return jitter(); };
     SegmentedTransfer transfer(file, stream_, setup_.connections, std::move(hooks));
     transfer_ = &transfer;
     if (transferStream())
@@ -392,8 +390,7 @@ bool TDownloadThread::renew(QString& url)
 
 bool TDownloadThread::waitBeforeRetry(int retry, const HttpError& error)
 {
-    const double unit = setup_.retryJitter ? setup_.retryJitter() : QRandomGenerator::global()->generateDouble();
-    const auto wait = retry::waitBefore(retry, unit, error, QDateTime::currentDateTimeUtc());
+    const auto wait = retry::waitBefore(retry, jitter(), error, QDateTime::currentDateTimeUtc());
     // Meanwhile the tooltip says what it waits out.
     report([note = error.message()](TItem& job) { job.rowNote = note; });
     for (const retry::CountdownStep& step : retry::countdown(wait)) {
@@ -418,6 +415,11 @@ void TDownloadThread::sleepUnlessStopped(std::chrono::milliseconds time)
     }
 }
 
+double TDownloadThread::jitter() const
+{
+    return setup_.retryJitter ? setup_.retryJitter() : QRandomGenerator::global()->generateDouble();
+}
+
 void TDownloadThread::holdToSpeedLimit(qint64 bytes)
 {
     if (!setup_.speedLimit)
@@ -429,6 +431,8 @@ void TDownloadThread::holdToSpeedLimit(qint64 bytes)
          wait = setup_.speedLimit->waitFor(mark)) {
         const auto slice = std::min<std::chrono::nanoseconds>(wait, kStopCheckInterval);
         QThread::usleep(quint64(std::chrono::ceil<std::chrono::microseconds>(slice).count()));
+        // The row shows what came before the wait, not only after it.
+        catchUp();
     }
 }
 

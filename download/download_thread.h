@@ -100,6 +100,8 @@ private:
     bool waitBeforeRetry(int retry, const HttpError& error);
     void sleepUnlessStopped(std::chrono::milliseconds time);
     void holdToSpeedLimit(qint64 bytes);
+    // A number in [0, 1) that places a wait before a retry within its jitter.
+    double jitter() const;
     void TransferWorkBegin(const http::ResponseHead& head);
     void TransferWork(qint64 count);
     void catchUp();

@@ -114,10 +114,8 @@ std::optional<RangeSplit> RangePlan::proposeSplit() const
 void RangePlan::markTaker(const RangeSplit& split, int taker)
 {
     for (PendingRange& range : ranges_) {
-        if (range.from < split.at && split.at < range.to) {
+        if (range.from < split.at && split.at < range.to)
             range.taker = taker;
-            range.splitAt = split.at;
-        }
     }
 }
 

@@ -13,10 +13,9 @@ struct PendingRange {
     qint64 from = 0;
     qint64 to = 0;
     int owner = 0;  // the connection that fetches it; 0: none does
-    // A connection on its way to take over [splitAt, to): its server has not
-    // answered yet. 0: none.
+    // A connection on its way to take over the range's back half: its server
+    // has not answered yet. 0: none.
     int taker = 0;
-    qint64 splitAt = 0;
     qint64 length() const { return to - from; }
 };
 
@@ -90,8 +89,6 @@ public:
     // Every byte from `end` on is missing, whatever the plan said: a file
     // shorter than the plan expects cannot hold them.
     void missingFrom(qint64 end);
-    // Everything is in the file (a stream of unknown length that ended).
-    void finish() { ranges_.clear(); }
 
 private:
     PendingRange* find(int owner);

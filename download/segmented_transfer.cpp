@@ -172,7 +172,6 @@ SegmentedTransfer::Connection& SegmentedTransfer::open(qint64 first, qint64 last
     };
     c.request->onBody = [this, &c](const char* data, size_t size) { receive(c, data, size); };
     group_->add(*c.request);
-    mostConnections_ = std::max(mostConnections_, int(connections_.size()));
     windowStart_.reset();
     return c;
 }
@@ -228,6 +227,12 @@ void SegmentedTransfer::fill()
 void SegmentedTransfer::close(Connection& connection)
 {
     group_->remove(*connection.request);
+    forget(connection);
+}
+
+void SegmentedTransfer::forget(Connection& connection)
+{
+    // Its range goes back to the plan; the rate measured so far counted it.
     plan_.release(connection.id);
     connections_.remove_if([&](const Connection& c) { return &c == &connection; });
     windowStart_.reset();
@@ -253,9 +258,7 @@ void SegmentedTransfer::ended(Connection& connection, CURLcode result)
         failure = std::current_exception();
     }
     const Ending ending{connection.whole, connection.retries, connection.written};
-    plan_.release(connection.id);
-    connections_.remove_if([&](const Connection& c) { return &c == &connection; });
-    windowStart_.reset();
+    forget(connection);
     if (failure)
         endedWith(failure, ending);
 }

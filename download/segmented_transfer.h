@@ -101,8 +101,6 @@ public:
     // from its start, and rangesText() says which are missing.
     bool split() const { return split_; }
     QString rangesText() const { return split_ ? plan_.toText() : QString(); }
-    // The most connections that ran at once.
-    int mostConnections() const { return mostConnections_; }
 
 private:
     struct Connection;
@@ -121,6 +119,7 @@ private:
     bool openAnother(int retries);
     void fill();
     void close(Connection& connection);
+    void forget(Connection& connection);
     void closeAll();
     void ended(Connection& connection, CURLcode result);
     void endedWith(const std::exception_ptr& failure, const Ending& connection);
@@ -143,7 +142,6 @@ private:
     // The server answers range requests with the whole stream, or with
     // parts that do not fit: one connection, as without ranges.
     bool rangesRefused_ = false;
-    int mostConnections_ = 0;
 
     // While run() runs.
     QString url_;

@@ -59,7 +59,6 @@ public:
     // The status and the header lines of the response read last (of the
     // final one inside onFinalHeaders and after perform()).
     long responseCode() const;
-    const QList<QByteArray>& responseHeaders() const { return responseHeaders_; }
     // The final response's head (inside onFinalHeaders), with the length it announces.
     ResponseHead head(qint64 announced) const;
 

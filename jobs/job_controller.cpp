@@ -201,6 +201,9 @@ void JobController::startQueued()
 
 void JobController::setTransferSettings(const TransferSettings& settings)
 {
+    // The window's load hands the settings over at every activation.
+    if (settings == transfer_)
+        return;
     transfer_ = settings;
     speedLimit_->setLimit(settings.speedLimitBytesPerSecond());
     startQueued();
@@ -294,9 +297,7 @@ void JobController::removePartialFileOf(const TItem& job)
 QString JobController::finishedFilePath(int k) const
 {
     const TItem& job = jobs_.at(k);
-    QString path = job.saveto + QLatin1Char('/') + job.filename;
-    // A save folder that is the root ends in a separator already.
-    return path.replace(QStringLiteral("//"), QStringLiteral("/"));
+    return pathInFolder(job.saveto, job.filename);
 }
 
 void JobController::beginClosing()

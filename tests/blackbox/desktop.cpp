@@ -646,6 +646,16 @@ QString DesktopTest::settingsFile() const
     return home() + QStringLiteral("/.config/Corvanis/Lumetta Video Downloader.ini");
 }
 
+void DesktopTest::storeSettings(const QByteArray& values, QFile::Permissions permissions)
+{
+    QDir().mkpath(QFileInfo(settingsFile()).absolutePath());
+    QFile file(settingsFile());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write("[General]\n" + values), values.size() + 10);
+    file.close();
+    file.setPermissions(permissions);
+}
+
 QStringList DesktopTest::openerCalls() const
 {
     QFile calls(home() + QStringLiteral("/opener-calls"));

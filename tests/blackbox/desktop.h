@@ -4,6 +4,7 @@
 // a small real window manager (or none), in a fresh home folder, by mouse and
 // keys, with the clipboard and the window manager's close box.
 
+#include <QFile>
 #include <QPoint>
 #include <QRect>
 #include <QProcess>
@@ -185,6 +186,8 @@ protected:
     QString home() const { return home_.path(); }
     QString documents() const { return home() + QStringLiteral("/Documents"); }
     QString settingsFile() const;
+    // The settings file as earlier runs left it: `values` as "name=value" lines.
+    void storeSettings(const QByteArray& values, QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner);
     // The user's runtime folder ($XDG_RUNTIME_DIR).
     QString runtimeFolder() const { return home() + QStringLiteral("/.runtime"); }
     // What the stand-in opener was asked to open, one call per entry.

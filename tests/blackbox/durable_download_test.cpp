@@ -31,10 +31,7 @@ protected:
     {
         DesktopTest::SetUp();
         // The site's own format, so that the file kept is the stream itself.
-        QFile settings(settingsFile());
-        QDir().mkpath(QFileInfo(settings).path());
-        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-        settings.write("[General]\nformat=0\n");
+        storeSettings("format=0\n");
     }
 
     // The link added as a user adds it, then its row started.

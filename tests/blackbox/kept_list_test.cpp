@@ -155,6 +155,18 @@ TEST_F(KeptListTest, AfterACrashADownloadOverSeveralConnectionsGoesOnWithEachOfI
     const int shownBefore = shownPercent();
     killProgram();
     const qsizetype asked = site_.server().requestsFor("/stream/720.flv").size();
+    // Parts beyond the stream's start with their ends, asked for from `from` on.
+    const auto partsAsked = [&](qsizetype from) {
+        const QList<test::ReceivedRequest> requests = site_.server().requestsFor("/stream/720.flv");
+        int parts = 0;
+        for (qsizetype i = from; i < requests.size(); ++i) {
+            const std::optional<test::AskedRange> range = test::askedRange(requests.at(i));
+            parts += range && range->first > 0 && range->last >= 0 ? 1 : 0;
+        }
+        return parts;
+    };
+    // More than one connection ran before the kill.
+    EXPECT_GE(partsAsked(0), 1);
 
     startProgram();
     ASSERT_TRUE(waitFor([&] { return listRows().size() == 1; }));
@@ -174,13 +186,7 @@ TEST_F(KeptListTest, AfterACrashADownloadOverSeveralConnectionsGoesOnWithEachOfI
     // Each part went on where it stopped: after the restart the site was
     // asked for ranges beyond the stream's start, with their ends, and sent
     // far less than the stream twice.
-    const QList<test::ReceivedRequest> requests = site_.server().requestsFor("/stream/720.flv");
-    int partsGoneOn = 0;
-    for (qsizetype i = asked; i < requests.size(); ++i) {
-        const std::optional<test::AskedRange> range = test::askedRange(requests.at(i));
-        partsGoneOn += range && range->first > 0 && range->last >= 0 ? 1 : 0;
-    }
-    EXPECT_GE(partsGoneOn, 1);
+    EXPECT_GE(partsAsked(asked), 1);
     EXPECT_LT(site_.server().bodyBytesSent("/stream/720.flv"), kSize * 3 / 2);
 }
 

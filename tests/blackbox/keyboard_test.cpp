@@ -128,8 +128,11 @@ TEST_F(KeyboardTest, CtrlVOutsideTheLinkBoxPutsTheClipboardsLinkThereAndEnterAdd
     // A secure link, which the program does not take by itself on coming back.
     const QString link = QStringLiteral("https://www.lumetta.com") + QString::fromLatin1(kPage);
     setClipboard(QStringLiteral("some words"));
+    ASSERT_TRUE(controlAt(mainWindow(), place::kLinkBox)) << "the link box is not in the tree";
     clickMain(place::kFirstRow);
     pressKeys(QStringLiteral("ctrl+v"));
+    // Given the moment a paste would take to land.
+    waitFor([&] { return !linkBoxText().isEmpty(); }, 2s);
     EXPECT_TRUE(linkBoxText().isEmpty()) << qPrintable(linkBoxText());
 
     setClipboard(link + QLatin1Char('\n'));

@@ -68,7 +68,9 @@ TEST_F(LiveFiguresTest, ARunningDownloadShowsItsSpeedAndTimeLeftThenItsSizeAgain
     ASSERT_TRUE(waitFor([&] { return firstRow().value(2) == QLatin1String("100%"); }, 60s))
         << qPrintable(firstRow().join(u'|'));
     EXPECT_EQ(firstRow().value(1), QStringLiteral("4.19 Mb"));
-    EXPECT_TRUE(firstRowFigures().second.description.isEmpty());
+    const std::pair<AccessibleNode, AccessibleNode> after = firstRowFigures();
+    ASSERT_EQ(after.second.name, QStringLiteral("100%")) << "the row's cells are not in the tree";
+    EXPECT_TRUE(after.second.description.isEmpty());
 }
 
 TEST_F(LiveFiguresTest, AStalledDownloadSaysItsTimeLeftIsUnknownOverItsHalfFullBar)

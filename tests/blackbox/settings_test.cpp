@@ -37,17 +37,6 @@ inline constexpr QPoint kPassword{120, 108};
 
 class SettingsTest : public DesktopTest {
 protected:
-    // The settings file as earlier runs left it: `values` as "name=value" lines.
-    void storeSettings(const QByteArray& values, QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner)
-    {
-        QDir().mkpath(QFileInfo(settingsFile()).absolutePath());
-        QFile file(settingsFile());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write("[General]\n" + values), values.size() + 10);
-        file.close();
-        file.setPermissions(permissions);
-    }
-
     // The stored value of `name` as the file holds it; null when it holds none.
     QString storedValue(const QString& name) const
     {

@@ -27,13 +27,7 @@ class TransferSettingsTest : public RoadTest {
 protected:
     // What earlier runs stored, the site's own format among it so that the
     // file kept is the stream itself.
-    void storeSettings(const QByteArray& values)
-    {
-        QDir().mkpath(QFileInfo(settingsFile()).absolutePath());
-        QFile file(settingsFile());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("[General]\nformat=0\n" + values);
-    }
+    void storeSettingsWithOwnFormat(const QByteArray& values) { storeSettings("format=0\n" + values); }
     QString storedValue(const QString& name) const
     {
         QFile file(settingsFile());
@@ -160,7 +154,7 @@ TEST_F(TransferSettingsTest, TheWindowOpensFromTheMenuAndByItsShortcutAndItsValu
 
 TEST_F(TransferSettingsTest, WithOneDownloadAtOnceTheSecondWaitsAsQueuedUntilTheFirstHasFinished)
 {
-    storeSettings("maxdownloads=1\n");
+    storeSettingsWithOwnFormat("maxdownloads=1\n");
     startProgram();
     ASSERT_NO_FATAL_FAILURE(addTwoVideos(held(10s)));
     ASSERT_NO_FATAL_FAILURE(startBoth());
@@ -179,7 +173,7 @@ TEST_F(TransferSettingsTest, WithOneDownloadAtOnceTheSecondWaitsAsQueuedUntilThe
 
 TEST_F(TransferSettingsTest, StopOnAQueuedDownloadMakesItReadyAgain)
 {
-    storeSettings("maxdownloads=1\n");
+    storeSettingsWithOwnFormat("maxdownloads=1\n");
     startProgram();
     ASSERT_NO_FATAL_FAILURE(addTwoVideos(held(120s)));
     ASSERT_NO_FATAL_FAILURE(startBoth());
@@ -194,16 +188,40 @@ TEST_F(TransferSettingsTest, StopOnAQueuedDownloadMakesItReadyAgain)
     // The place the first one frees is not taken by the job out of the queue.
     clickMain(place::kFirstRow);
     clickMain(place::kStop);
+    ASSERT_TRUE(waitFor([&] { return buttonEnabled(QStringLiteral("Start")); }, 10s)) << "the first did not stop";
     ASSERT_TRUE(waitForProgress(0, QStringLiteral("25%"), 10s)) << progress(0).toStdString();
+    // Given the moment a queued job would take to start.
+    waitFor([&] { return progress(1) != QLatin1String("0%") || site_.requestsFor("/stream/second.flv").size() > 1; },
+            3s);
     EXPECT_EQ(progress(1), QStringLiteral("0%"));
     EXPECT_EQ(site_.requestsFor("/stream/second.flv").size(), 1);
+}
+
+TEST_F(TransferSettingsTest, OneConnectionPerDownloadIsOneRequestWhereAutoWouldAddMore)
+{
+    // A server that holds every connection to 512 KiB/s: Auto adds
+    // connections there (the kept-list tests see it), one chosen keeps one.
+    constexpr qint64 kLarge = 3 * 1024 * 1024;
+    storeSettingsWithOwnFormat("connections=1\n");
+    test::TestResponse limited;
+    limited.generatedSize = kLarge;
+    limited.etag = "\"73055-720\"";
+    limited.bytesPerSecond = 512 * 1024;
+    site_.offerVideo("/73055", {}, limited);
+    startProgram();
+    turnAutostartOn();
+    addLink("/73055");
+    EXPECT_TRUE(waitForFile(QStringLiteral("My clip.flv"), test::patternBytes(0, kLarge)))
+        << qPrintable(documentsFiles().join(u' '));
+    // The grab's probe, and the download's one request.
+    EXPECT_EQ(site_.requestsFor("/stream/720.flv").size(), 2);
 }
 
 TEST_F(TransferSettingsTest, TheSpeedLimitHoldsADownloadBackUntilItIsLifted)
 {
     // At 128 KiB/s the 4 MiB take 32 s; without a limit, a moment.
     constexpr qint64 kLarge = 4 * 1024 * 1024;
-    storeSettings("speedlimit=128\n");
+    storeSettingsWithOwnFormat("speedlimit=128\n");
     test::TestResponse stream;
     stream.generatedSize = kLarge;
     site_.offerVideo("/73055", {}, stream);
